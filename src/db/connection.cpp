@@ -1,0 +1,126 @@
+#include "db/connection.h"
+
+#include "db/connection_internal.h"
+
+namespace {
+const char* const openMessage = "Operation is not allowed when the object is open.";
+const char* const rangeMessage =
+    "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one "
+    "another.";
+
+void requireNonNegative(int value)
+{
+    if (value < 0)
+        raise(rangeMessage, "HY024");
+}
+
+void setAttribute(const OdbcHandle& dbc, SQLINTEGER attribute, SQLULEN value)
+{
+    check(SQLSetConnectAttrW(dbc.get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), dbc);
+}
+}
+
+Connection::Connection() : h_(std::make_unique<Handles>())
+{
+    h_->env.allocate(SQL_NULL_HANDLE);
+    check(SQLSetEnvAttr(h_->env.get(), SQL_ATTR_ODBC_VERSION,
+                        reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+          h_->env);
+    h_->dbc.allocate(h_->env.get());
+}
+
+Connection::~Connection()
+{
+    if (!h_->open)
+        return;
+    h_->closeCursors();
+    SQLDisconnect(h_->dbc.get());
+}
+
+void Connection::setCursorLocation(int location)
+{
+    if (location != Ado::adUseServer && location != Ado::adUseClient)
+        raise(rangeMessage, "HY024");
+    h_->cursorLocation = location;
+}
+
+void Connection::setMode(int mode)
+{
+    requireNonNegative(mode);
+    if (h_->open)
+        raise(openMessage, "HY011");
+    h_->mode = mode;
+}
+
+void Connection::setCommandTimeout(int seconds)
+{
+    requireNonNegative(seconds);
+    h_->commandTimeout = seconds;
+}
+
+void Connection::setConnectionTimeout(int seconds)
+{
+    requireNonNegative(seconds);
+    if (h_->open)
+        raise(openMessage, "HY011");
+    h_->connectionTimeout = seconds;
+}
+
+int Connection::cursorLocation() const
+{
+    return h_->cursorLocation;
+}
+
+int Connection::commandTimeout() const
+{
+    return h_->commandTimeout;
+}
+
+void Connection::Open(const QString& connectionString)
+{
+    if (h_->open)
+        raise(openMessage, "08002");
+    const OdbcHandle& dbc = h_->dbc;
+    setAttribute(dbc, SQL_ATTR_LOGIN_TIMEOUT, SQLULEN(h_->connectionTimeout));
+    setAttribute(dbc, SQL_ATTR_CONNECTION_TIMEOUT, SQLULEN(h_->connectionTimeout));
+    setAttribute(dbc, SQL_ATTR_ACCESS_MODE,
+                 h_->mode == Ado::adModeRead ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
+    SQLSMALLINT completedLength = 0;
+    check(SQLDriverConnectW(dbc.get(), nullptr, wide(connectionString), SQL_NTS, nullptr, 0,
+                            &completedLength, SQL_DRIVER_NOPROMPT),
+          dbc);
+    h_->open = true;
+    h_->sessionTimeout = -1;
+    h_->serverTimeout = true;
+    h_->utf8Text = -1;
+    // The driver takes the access mode without acting on it; the server does.
+    if (h_->mode == Ado::adModeRead) {
+        try {
+            h_->runSessionStatement(QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
+        } catch (const OdbcError&) {
+            Close();
+            throw;
+        }
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return h_->open;
+}
+
+RecordSet Connection::Execute(const QString& statement)
+{
+    h_->requireOpen();
+    RecordSet result;
+    result.c_ = std::make_unique<RecordSet::Cursor>(*h_, statement);
+    return result;
+}
+
+void Connection::Close()
+{
+    h_->requireOpen();
+    h_->closeCursors();
+    h_->open = false;
+    check(SQLDisconnect(h_->dbc.get()), h_->dbc);
+}

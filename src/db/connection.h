@@ -1,0 +1,86 @@
+#pragma once
+
+#include "db/odbc_error.h"
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <optional>
+
+// A small ADO-like layer over ODBC. Every handle is owned by the object that
+// allocated it and freed with it; every failure throws OdbcError.
+namespace Ado {
+constexpr int adUseServer = 2;
+constexpr int adUseClient = 3;
+constexpr int adModeUnknown = 0;
+constexpr int adModeRead = 1;
+constexpr int adModeReadWrite = 3;
+constexpr int adOpenDynamic = 2;
+constexpr int adLockOptimistic = 3;
+constexpr int defaultConnectionTimeout = 15;  // seconds
+constexpr int defaultCommandTimeout = 30;     // seconds
+}
+
+class RecordSet;
+
+class Connection {
+public:
+    Connection();  // allocates the environment and connection handles
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Properties; they take effect when set before Open.
+    void setCursorLocation(int location);
+    void setMode(int mode);
+    void setCommandTimeout(int seconds);     // the statements' query timeout
+    void setConnectionTimeout(int seconds);  // login and connection timeouts
+    int cursorLocation() const;
+    int commandTimeout() const;
+
+    void Open(const QString& connectionString);
+    bool isOpen() const;
+    // Runs a statement and returns its result standing on the first row.
+    RecordSet Execute(const QString& statement);
+    void Close();
+
+private:
+    friend class RecordSet;
+    struct Handles;
+    std::unique_ptr<Handles> h_;
+};
+
+class RecordSet {
+public:
+    RecordSet();
+    ~RecordSet();
+    RecordSet(RecordSet&&) noexcept;
+    RecordSet& operator=(RecordSet&&) noexcept;
+
+    // Runs the query on an open connection and stands on the first row.
+    void Open(const QString& source, Connection& activeConnection, int cursorType, int lockType);
+    bool isOpen() const;
+
+    // The number of rows, known before any row is walked with a client-side
+    // cursor; -1 with a server-side one.
+    qint64 RecordCount() const;
+    int fieldCount() const;
+    QString fieldName(int index) const;
+
+    // The current row's value in a column: null is not the empty text. Text
+    // arrives as wide characters; binary values as "0x" and uppercase hex
+    // digits. The view stays valid until MoveNext or Close.
+    bool isNull(int index) const;
+    QStringView text(int index) const;
+    std::optional<QString> value(int index) const;
+
+    bool eof() const;
+    void MoveNext();
+    void Close();
+
+private:
+    friend class Connection;
+    struct Cursor;
+    const Cursor& openCursor() const;  // throws when the record set is closed
+    std::unique_ptr<Cursor> c_;
+};

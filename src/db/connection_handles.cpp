@@ -1,0 +1,57 @@
+#include "db/connection_internal.h"
+
+void Connection::Handles::requireOpen() const
+{
+    if (!open) {
+        raise("The connection cannot be used to perform this operation. It is either closed or "
+              "invalid in this context.",
+              "08003");
+    }
+}
+
+void Connection::Handles::closeCursors()
+{
+    // detach() takes each cursor off the list.
+    while (!cursors.empty())
+        cursors.back()->detach();
+}
+
+void Connection::Handles::runSessionStatement(const QString& statement)
+{
+    OdbcHandle stmt(SQL_HANDLE_STMT);
+    stmt.allocate(dbc.get());
+    check(SQLExecDirectW(stmt.get(), wide(statement), SQLINTEGER(statement.size())), stmt);
+}
+
+void Connection::Handles::applyCommandTimeout()
+{
+    if (!serverTimeout || sessionTimeout == commandTimeout)
+        return;
+    try {
+        runSessionStatement(QStringLiteral("SET SESSION max_statement_time = %1").arg(commandTimeout));
+        sessionTimeout = commandTimeout;
+    } catch (const OdbcError&) {
+        // A server without the variable runs statements without a limit.
+        serverTimeout = false;
+    }
+}
+
+bool Connection::Handles::textIsUtf8()
+{
+    if (utf8Text < 0) {
+        utf8Text = 0;
+        OdbcHandle stmt(SQL_HANDLE_STMT);
+        stmt.allocate(dbc.get());
+        const QString query = QStringLiteral("SELECT @@character_set_results");
+        char name[64] = {};
+        SQLLEN length = 0;
+        // utf8, utf8mb3 and utf8mb4 alike; anything else, or no answer, is
+        // left to the driver's conversion.
+        if (SQL_SUCCEEDED(SQLExecDirectW(stmt.get(), wide(query), SQLINTEGER(query.size())))
+            && SQL_SUCCEEDED(SQLFetch(stmt.get()))
+            && SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_CHAR, name, sizeof name, &length))
+            && length > 0)
+            utf8Text = QByteArrayView(name).startsWith("utf8") ? 1 : 0;
+    }
+    return utf8Text == 1;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The inner parts of Connection and RecordSet, shared by their two sources.
+
+#include "db/connection.h"
+#include "db/odbc_call.h"
+
+#include <QStringDecoder>
+
+#include <vector>
+
+struct Connection::Handles {
+    OdbcHandle env{SQL_HANDLE_ENV};
+    OdbcHandle dbc{SQL_HANDLE_DBC};  // declared after env: freed before it
+    bool open = false;
+    int cursorLocation = Ado::adUseServer;
+    int mode = Ado::adModeUnknown;
+    int commandTimeout = Ado::defaultCommandTimeout;
+    int connectionTimeout = Ado::defaultConnectionTimeout;
+    // The statement time limit the session has now; -1 before the first
+    // statement, and for good when the server has no such limit.
+    int sessionTimeout = -1;
+    bool serverTimeout = true;
+    // Whether the session sends text as UTF-8: -1 until asked.
+    int utf8Text = -1;
+    // The open results on this connection; closing it closes them first,
+    // since the driver frees their statements with the connection.
+    std::vector<RecordSet::Cursor*> cursors;
+
+    void requireOpen() const;
+    void closeCursors();
+    // The driver takes the query timeout without acting on it, so the
+    // server's own statement time limit carries the command timeout.
+    void applyCommandTimeout();
+    void runSessionStatement(const QString& statement);
+    // Text is read as the session's UTF-8 when it has it: the driver's own
+    // conversion to wide characters costs far more than decoding here.
+    bool textIsUtf8();
+};
+
+// One result: its statement, its columns and the current row. Rows come in
+// blocks into bound buffers when every column has a bounded size, otherwise
+// one by one with SQLGetData.
+struct RecordSet::Cursor {
+    struct Column {
+        QString name;
+        SQLSMALLINT target = SQL_C_WCHAR;  // or SQL_C_CHAR (UTF-8), SQL_C_BINARY
+        bool bit = false;                  // a BIT(1), shown as "0" or "1"
+        SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
+        std::vector<char> buffer;
+        std::vector<SQLLEN> indicators;
+        // The current row's value.
+        bool null = true;
+        QStringView text;
+        std::vector<char> data;  // the value when read with SQLGetData
+        QString owned;           // decoded text or hex digits, when text shows them
+    };
+
+    Cursor(Connection::Handles& connection, const QString& statement);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // Frees the statement; the result is closed from then on.
+    void detach();
+    bool open() const { return bool(stmt); }
+    const Column& column(int index) const;
+    const Column& current(int index) const;
+    void next();
+
+    Connection::Handles* owner;
+    OdbcHandle stmt{SQL_HANDLE_STMT};
+    std::vector<Column> columns;
+    qint64 count = -1;
+    bool atEnd = true;
+
+private:
+    void describe(SQLSMALLINT textTarget);
+    void bindBlock();
+    void fetch();
+    void load();
+    void readSingleRowsFromHere();
+    void readData(SQLUSMALLINT number, Column& column);
+    void setValue(Column& column, const char* bytes, SQLLEN length);
+
+    QStringDecoder utf8{QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+
+    bool bound = false;
+    SQLULEN blockStart = 1;  // the result's row number of the block's first row
+    SQLULEN fetched = 0;     // rows in the current block
+    SQLULEN row = 0;         // the current row within the block
+};

@@ -1,0 +1,58 @@
+#include "db/odbc_call.h"
+
+#include <vector>
+
+namespace {
+// The first diagnostic record of a handle: the driver's message and SQLSTATE.
+OdbcError diagnostic(SQLSMALLINT type, SQLHANDLE handle, const char* fallback)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    std::vector<SQLWCHAR> message(1024);
+    SQLRETURN rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
+                                  SQLSMALLINT(message.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(message.size())) {
+        message.resize(size_t(length) + 1);
+        rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
+                            SQLSMALLINT(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(rc))
+        return OdbcError(QString::fromLatin1(fallback), QStringLiteral("HY000"));
+    return OdbcError(wideView(message.data(), length).toString(), wideView(state, 5).toString());
+}
+}
+
+void OdbcHandle::allocate(SQLHANDLE parent)
+{
+    reset();
+    if (SQL_SUCCEEDED(SQLAllocHandle(type_, parent, &handle_)))
+        return;
+    handle_ = SQL_NULL_HANDLE;
+    if (type_ == SQL_HANDLE_ENV)
+        raise("The ODBC driver manager could not allocate an environment.", "HY001");
+    // The reason is recorded on the parent.
+    const SQLSMALLINT parentType = type_ == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC;
+    throw diagnostic(parentType, parent, "The ODBC driver manager could not allocate a handle.");
+}
+
+void OdbcHandle::reset()
+{
+    if (handle_ != SQL_NULL_HANDLE)
+        SQLFreeHandle(type_, handle_);
+    handle_ = SQL_NULL_HANDLE;
+}
+
+void check(SQLRETURN rc, const OdbcHandle& handle)
+{
+    if (SQL_SUCCEEDED(rc))
+        return;
+    if (rc == SQL_INVALID_HANDLE)
+        raise("The ODBC call was given an invalid handle.", "HY000");
+    throw diagnostic(handle.type(), handle.get(), "The ODBC call failed without a diagnostic.");
+}
+
+void raise(const char* message, const char* sqlState)
+{
+    throw OdbcError(QString::fromLatin1(message), QString::fromLatin1(sqlState));
+}

@@ -1,0 +1,86 @@
+#include "db/connection.h"
+
+#include "db/connection_internal.h"
+
+RecordSet::RecordSet() = default;
+RecordSet::~RecordSet() = default;
+RecordSet::RecordSet(RecordSet&&) noexcept = default;
+RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
+
+void RecordSet::Open(const QString& source, Connection& activeConnection, int cursorType,
+                     int lockType)
+{
+    if (isOpen())
+        raise("Operation is not allowed when the object is open.", "HY010");
+    // The result is walked forward and never written back, so the cursor and
+    // lock types only have to be ones that exist.
+    if (cursorType < -1 || cursorType > 3 || lockType < -1 || lockType > 4 || lockType == 0) {
+        raise("Arguments are of the wrong type, are out of acceptable range, or are in conflict "
+              "with one another.",
+              "HY024");
+    }
+    activeConnection.h_->requireOpen();
+    c_ = std::make_unique<Cursor>(*activeConnection.h_, source);
+}
+
+bool RecordSet::isOpen() const
+{
+    return c_ && c_->open();
+}
+
+const RecordSet::Cursor& RecordSet::openCursor() const
+{
+    if (!isOpen())
+        raise("Operation is not allowed when the object is closed.", "HY010");
+    return *c_;
+}
+
+qint64 RecordSet::RecordCount() const
+{
+    return openCursor().count;
+}
+
+int RecordSet::fieldCount() const
+{
+    return int(openCursor().columns.size());
+}
+
+QString RecordSet::fieldName(int index) const
+{
+    return openCursor().column(index).name;
+}
+
+bool RecordSet::isNull(int index) const
+{
+    return openCursor().current(index).null;
+}
+
+QStringView RecordSet::text(int index) const
+{
+    return openCursor().current(index).text;
+}
+
+std::optional<QString> RecordSet::value(int index) const
+{
+    const Cursor::Column& c = openCursor().current(index);
+    if (c.null)
+        return std::nullopt;
+    return c.text.toString();
+}
+
+bool RecordSet::eof() const
+{
+    return openCursor().atEnd;
+}
+
+void RecordSet::MoveNext()
+{
+    openCursor();
+    c_->next();
+}
+
+void RecordSet::Close()
+{
+    openCursor();
+    c_.reset();
+}

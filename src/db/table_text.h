@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// "SELECT * FROM `name`;" with every backquote of the name doubled, so that
+// any listed table can be read and no name can change the statement.
+QString SelectStatement(const QString& table);
+
+// NullToText: the value, or the replacement when it is null.
+inline QStringView NullToText(bool isNull, QStringView value, QStringView replacement)
+{
+    return isNull ? replacement : value;
+}
+
+// Appends one name or value of a TableText line. A field holding ",", '"',
+// CR or LF is written in double quotes with every '"' doubled, so that the
+// conversion reads it back whole; any other field is written bare.
+void AppendField(QString& text, QStringView field);
