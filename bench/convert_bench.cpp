@@ -1,0 +1,120 @@
+// Conversion benchmark: converts 1,000,000 data lines of 8 fields (about
+// 80 MB of delimited text) with the default options into a string in memory,
+// and prints the input and output sizes, the seconds taken and the output
+// megabytes per second (best of three runs; 1 MB = 1,000,000 UTF-8 bytes).
+
+#include "convert/convert_to_xml.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr int dataLines = 1'000'000;
+
+class MemorySink : public XmlSink {
+public:
+    explicit MemorySink(qsizetype expected) { text.reserve(expected); }
+    void clear() override { text.resize(0); }
+    void append(QStringView more) override { text.append(more); }
+    QString text;
+};
+
+// A small fixed generator, so every run converts the same text.
+class Numbers {
+public:
+    quint32 next()
+    {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    quint32 below(quint32 limit) { return next() % limit; }
+
+private:
+    quint32 state_ = 2013;
+};
+
+QString makeTable()
+{
+    static const char* const words[] = {"apple", "pear", "plum", "cherry", "fig", "lime",
+                                        "walnut", "hazel", "quince", "melon"};
+    static const char* const towns[] = {"Leeds", "Bristol", "Lyon", "Graz", "Porto",
+                                        "Turku", "Ghent", "Brno"};
+    static const char* const sizes[] = {"small", "large", "medium", "spare"};
+    Numbers random;
+    QString text;
+    text.reserve(qsizetype(dataLines) * 84);
+    text += QStringLiteral("id,product,town,price,quantity,code,note,day");
+    for (int i = 1; i <= dataLines; ++i) {
+        text += QStringLiteral("\r\n");
+        text += QString::number(i) + QLatin1Char(',');
+        text += QLatin1String(words[random.below(10)]) + QLatin1Char(',');
+        // Now and then a quoted value with the separator inside it.
+        if (random.below(100) == 0)
+            text += QStringLiteral("\"") + QLatin1String(towns[random.below(8)])
+                    + QStringLiteral(", Old Town\",");
+        else
+            text += QLatin1String(towns[random.below(8)]) + QLatin1Char(',');
+        text += QString::number(random.below(10000000) / 100.0, 'f', 2) + QLatin1Char(',');
+        text += QString::number(random.below(5000)) + QLatin1Char(',');
+        text += QStringLiteral("AX-") + QString::number(1000 + random.below(9000))
+                + QStringLiteral("-B,");
+        // Now and then a value that needs escaping.
+        text += random.below(50) == 0 ? QStringLiteral("Smith & Sons")
+                                      : QLatin1String(sizes[random.below(4)]) + QLatin1Char(' ')
+                                            + QLatin1String(words[random.below(10)])
+                                            + QStringLiteral(" box");
+        text += QLatin1Char(',');
+        text += QStringLiteral("2013-%1-%2 %3:%4")
+                    .arg(1 + random.below(12), 2, 10, QLatin1Char('0'))
+                    .arg(1 + random.below(28), 2, 10, QLatin1Char('0'))
+                    .arg(random.below(24), 2, 10, QLatin1Char('0'))
+                    .arg(random.below(60), 2, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString table = makeTable();
+
+    XmlOptionReaders options;
+    options.separator = [] { return QStringLiteral(","); };
+    options.xmlTag = [] { return QStringLiteral("XML"); };
+    options.rowTag = [] { return QStringLiteral("row"); };
+    options.headerRow = [] { return true; };
+    options.useRowTags = [] { return true; };
+    ConversionHooks hooks;
+    hooks.progress = [](double) {};
+    hooks.yield = [] {};
+    hooks.busyPointer = [](bool) {};
+    int reports = 0;
+    StepTrap trap(QStringLiteral("convert_bench "),
+                  [&](const QString&, const QString&, int) { ++reports; });
+
+    MemorySink sink(table.size() * 4);
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::tablePageNext);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (run == 0 || seconds < best)
+            best = seconds;
+    }
+
+    const double inputMb = double(table.toUtf8().size()) / 1e6;
+    const double outputMb = double(sink.text.toUtf8().size()) / 1e6;
+    std::printf("input      %.1f MB (%d data lines, 8 fields)\n", inputMb, dataLines);
+    std::printf("output     %.1f MB\n", outputMb);
+    std::printf("seconds    %.3f (best of 3)\n", best);
+    std::printf("throughput %.0f MB/s of output\n", outputMb / best);
+    if (reports != 0) {
+        std::fprintf(stderr, "%d failure reports during the conversion\n", reports);
+        return 1;
+    }
+    return 0;
+}

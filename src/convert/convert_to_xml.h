@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shell/core/step_trap.h"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+// IndentSpaces: that many blanks; the empty text for a count below 1.
+QString IndentSpaces(qint16 count);
+
+// Where the XML goes, one data line at a time (the root start tag arrives with
+// the first row, the root end tag last, without a line break after it).
+class XmlSink {
+public:
+    virtual ~XmlSink() = default;
+    virtual void clear() = 0;                    // empties the output
+    virtual void append(QStringView text) = 0;   // adds to its end
+};
+
+// The options, read at the moments the conversion names: the separating
+// character and the two tags once at the start, the header-row flag when the
+// lines are split, the use-row-tags flag at every row tag and every field.
+struct XmlOptionReaders {
+    std::function<QString()> separator;
+    std::function<QString()> xmlTag;
+    std::function<QString()> rowTag;
+    std::function<bool()> headerRow;
+    std::function<bool()> useRowTags;
+};
+
+// What the conversion asks of its caller's page.
+struct ConversionHooks {
+    std::function<void(double percent)> progress;  // (i + 1) / n * 100 per data line, 0 at the end
+    std::function<void()> yield;                   // the caller throttles it
+    std::function<void(bool busy)> busyPointer;    // true at the start, false at the end
+};
+
+// The statement numbers under which each step of the conversion is reported;
+// they differ between the two handlers that convert.
+struct ConversionSteps {
+    int clearLists[2];        // first and last number of the lists made empty before the options
+    int indentation;
+    int readSeparator, readXmlTag, readRowTag;
+    int busyPointer;
+    int clearPending, clearPreview;
+    int clearListsAgain[2];
+    int splitLines;
+    int headerTest, headerLine, headerNames, headerDataLines;
+    int plainTest, plainFirstLine, plainNameLoop, plainYield, plainNameAdded[2], plainLoopEnd;
+    int rootStart;
+    int lineLoop, lineYield, progress;
+    int splitTest, splitValues;
+    int padTest, padLoop, padYield, padValueAdded[2], padLoopEnd;
+    int rowStartTest, rowStart;
+    int fieldLoop, fieldYield, fieldIndent, fieldElement, fieldLoopEnd;
+    int rowEndTest, rowEnd;
+    int writeRow, clearPendingRow, nextLine;
+    int rootEnd, writeRootEnd, clearPendingEnd;
+    int progressZero, defaultPointer;
+
+    static const ConversionSteps tablePageNext;  // Form2 "Next >"
+    static const ConversionSteps applyChanges;   // Form3 "Apply Changes"
+};
+
+// Converts delimited text (lines split at CR LF, fields at the separating
+// character, quoted fields read whole) into XML under the options. Failures
+// are reported through the trap under the caller's step numbers, and the
+// conversion goes on after each.
+void ConvertToXml(const QString& storedText, const XmlOptionReaders& options, XmlSink& sink,
+                  const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps);

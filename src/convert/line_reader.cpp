@@ -1,0 +1,77 @@
+#include "convert/line_reader.h"
+
+#include "convert/delimited_scan.h"
+
+using namespace DelimitedScan;
+
+LineReader::LineReader(QStringView text, QStringView separator)
+    : text_(text), separator_(separator), done_(text.isEmpty())
+{
+    nextQuote_ = text_.indexOf(quote);
+    quotes_ = nextQuote_ >= 0;
+    if (!quotes_)
+        nextQuote_ = text_.size();
+    LineReader counter = *this;
+    while (!counter.done_) {
+        counter.advance();
+        ++remaining_;
+    }
+}
+
+QStringView LineReader::next()
+{
+    if (done_)
+        return {};
+    --remaining_;
+    return advance();
+}
+
+QStringView LineReader::peek() const
+{
+    LineReader copy = *this;
+    return copy.next();
+}
+
+QStringView LineReader::advance()
+{
+    const qsizetype end = lineEnd(pos_);
+    const QStringView line = text_.sliced(pos_, end - pos_);
+    if (end >= text_.size())
+        done_ = true;
+    else
+        pos_ = end + 2;
+    return line;
+}
+
+qsizetype LineReader::quoteFrom(qsizetype from)
+{
+    if (nextQuote_ < from) {
+        nextQuote_ = text_.indexOf(quote, from);
+        if (nextQuote_ < 0)
+            nextQuote_ = text_.size();
+    }
+    return nextQuote_;
+}
+
+qsizetype LineReader::lineEnd(qsizetype from)
+{
+    qsizetype end = findLineBreak(text_, from);
+    qsizetype fieldStart = from;
+    // Only a quote at the start of a field can move the end of the line.
+    while (quoteFrom(fieldStart) < end) {
+        qsizetype scanFrom = fieldStart;
+        if (text_[fieldStart] == quote) {
+            const qsizetype close = findClosingQuote(text_, fieldStart + 1);
+            if (close >= text_.size())
+                return text_.size();
+            if (close > end)
+                end = findLineBreak(text_, close + 1);
+            scanFrom = close + 1;
+        }
+        const qsizetype separator = findSeparator(text_, separator_, scanFrom, end);
+        if (separator >= end)
+            return end;
+        fieldStart = separator + separator_.size();
+    }
+    return end;
+}

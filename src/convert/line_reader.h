@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringView>
+
+// The lines of a delimited text, read one after the other without copying.
+// Lines end at CR LF, except inside a quoted field (one that begins with '"'
+// right at the start of a line or right after a separator). An empty text has
+// no lines; a text ending in CR LF has an empty last line.
+class LineReader {
+public:
+    LineReader() = default;
+    // Counts the lines at once, so remaining() is known before the first read.
+    LineReader(QStringView text, QStringView separator);
+
+    qint64 remaining() const { return remaining_; }
+    bool atEnd() const { return remaining_ == 0; }
+    // Whether the text holds a quote at all; without one no field is quoted.
+    bool mayHoldQuotes() const { return quotes_; }
+
+    // The next line; an empty view once every line has been read.
+    QStringView next();
+    QStringView peek() const;
+
+private:
+    QStringView advance();
+    qsizetype lineEnd(qsizetype from);
+    qsizetype quoteFrom(qsizetype from);
+
+    QStringView text_;
+    QStringView separator_;
+    qsizetype pos_ = 0;
+    qsizetype nextQuote_ = 0;  // the first quote at or after some earlier position
+    bool quotes_ = false;
+    bool done_ = true;
+    qint64 remaining_ = 0;
+};

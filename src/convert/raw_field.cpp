@@ -1,0 +1,31 @@
+#include "convert/raw_field.h"
+
+#include <algorithm>
+
+using namespace DelimitedScan;
+
+QString RawField::value() const
+{
+    if (!quoted)
+        return text.toString();
+    QString result;
+    result.reserve(text.size());
+    forEachPiece([&](QStringView piece) { result.append(piece); });
+    return result;
+}
+
+void splitFields(QStringView line, QStringView separator, bool quotes, qsizetype limit,
+                 std::vector<RawField>& into)
+{
+    qsizetype start = 0;
+    for (qsizetype taken = 0; taken < limit; ++taken) {
+        const bool quoted = quotes && start < line.size() && line[start] == quote;
+        const qsizetype scanFrom =
+            quoted ? std::min(findClosingQuote(line, start + 1) + 1, line.size()) : start;
+        const qsizetype end = findSeparator(line, separator, scanFrom, line.size());
+        into.push_back({line.sliced(start, end - start), quoted});
+        if (end >= line.size())
+            return;
+        start = end + separator.size();
+    }
+}

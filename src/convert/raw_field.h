@@ -1,0 +1,50 @@
+#pragma once
+
+#include "convert/delimited_scan.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+// One field of a line as it stands in the text. A quoted field keeps its
+// quotes here; its value is read through forEachPiece.
+struct RawField {
+    QStringView text;
+    bool quoted = false;
+
+    // Calls `piece` with the parts of the value in order: for a quoted field
+    // the text between the quotes with each doubled quote read as one, then
+    // whatever follows the closing quote, taken literally.
+    template <class Piece>
+    void forEachPiece(Piece&& piece) const
+    {
+        if (!quoted) {
+            piece(text);
+            return;
+        }
+        using DelimitedScan::quote;
+        qsizetype from = 1;
+        for (;;) {
+            const qsizetype q = text.indexOf(quote, from);
+            if (q < 0) {  // never closed: the value runs to the end
+                piece(text.sliced(from));
+                return;
+            }
+            if (q + 1 < text.size() && text[q + 1] == quote) {
+                piece(text.sliced(from, q + 1 - from));  // up to the first of the pair
+                from = q + 2;
+                continue;
+            }
+            piece(text.sliced(from, q - from));
+            piece(text.sliced(q + 1));
+            return;
+        }
+    }
+
+    QString value() const;
+};
+
+// Splits one line into its fields, appending at most `limit` of them.
+// `quotes` false reads every field literally (the text holds no quote).
+void splitFields(QStringView line, QStringView separator, bool quotes, qsizetype limit,
+                 std::vector<RawField>& into);

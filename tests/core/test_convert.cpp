@@ -1,0 +1,453 @@
+#include "convert/convert_to_xml.h"
+
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <stdexcept>
+
+namespace {
+struct Report {
+    QString description;
+    int step;
+};
+
+// Lines joined by CR LF, none after the last.
+QString crLf(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// One conversion with options that a test may change while it runs, and a
+// record of everything the conversion handed to its caller.
+class Harness : public XmlSink {
+public:
+    QString separator = QStringLiteral(",");
+    QString xmlTag = QStringLiteral("XML");
+    QString rowTag = QStringLiteral("row");
+    bool headerRow = true;
+    bool useRowTags = true;
+    std::function<void(int call)> onYield;      // may throw
+    std::function<void(int call)> onAppend;     // may throw
+    std::function<void()> onProgress;           // may throw
+    std::function<void()> onBusyPointer;        // may throw
+    std::function<void()> onUseRowTags;         // may throw
+
+    QString output;
+    QStringList appends;
+    int clears = 0;
+    int appendCalls = 0;
+    int yields = 0;
+    int separatorReads = 0, xmlTagReads = 0, rowTagReads = 0;
+    QList<double> progress;
+    QList<bool> busy;
+    QList<Report> reports;
+
+    QString convert(const QString& text,
+                    const ConversionSteps& steps = ConversionSteps::tablePageNext)
+    {
+        XmlOptionReaders options;
+        options.separator = [this] { ++separatorReads; return separator; };
+        options.xmlTag = [this] { ++xmlTagReads; return xmlTag; };
+        options.rowTag = [this] { ++rowTagReads; return rowTag; };
+        options.headerRow = [this] { return headerRow; };
+        options.useRowTags = [this] {
+            if (onUseRowTags)
+                onUseRowTags();
+            return useRowTags;
+        };
+        ConversionHooks hooks;
+        hooks.progress = [this](double percent) {
+            progress << percent;
+            if (onProgress)
+                onProgress();
+        };
+        hooks.yield = [this] {
+            ++yields;
+            if (onYield)
+                onYield(yields);
+        };
+        hooks.busyPointer = [this](bool on) {
+            busy << on;
+            if (onBusyPointer)
+                onBusyPointer();
+        };
+        StepTrap trap(QStringLiteral("in Tessaline11/7/2013.Form9.PushButton1_Click "),
+                      [this](const QString& d, const QString&, int step) {
+                          reports.append({d, step});
+                      });
+        ConvertToXml(text, options, *this, hooks, trap, steps);
+        return output;
+    }
+
+    QList<int> reportedSteps() const
+    {
+        QList<int> steps;
+        for (const Report& r : reports)
+            steps << r.step;
+        return steps;
+    }
+
+    void clear() override
+    {
+        ++clears;
+        output.clear();
+    }
+    void append(QStringView text) override
+    {
+        ++appendCalls;
+        if (onAppend)
+            onAppend(appendCalls);
+        appends << text.toString();
+        output += text;
+    }
+};
+
+const QString workedExample = QStringLiteral("id,name\r\n1,apple\r\n2,pear");
+
+const QString workedExampleXml = crLf({"<XML>", " <row>", "  <id>1</id>", "  <name>apple</name>",
+                                       " </row>", " <row>", "  <id>2</id>", "  <name>pear</name>",
+                                       " </row>", "</XML>"});
+
+// The XML of one row of the worked example's fields.
+QStringList row(const QString& id, const QString& name)
+{
+    return {" <row>", "  <id>" + id + "</id>", "  <name>" + name + "</name>", " </row>"};
+}
+
+QString rows(const QList<QStringList>& rowLines)
+{
+    QStringList lines{"<XML>"};
+    for (const QStringList& r : rowLines)
+        lines << r;
+    lines << "</XML>";
+    return crLf(lines);
+}
+
+void fail()
+{
+    throw std::runtime_error("hook failed");
+}
+}
+
+class TestConvert : public QObject {
+    Q_OBJECT
+private slots:
+    void indentSpaces()
+    {
+        QCOMPARE(IndentSpaces(2), QStringLiteral("  "));
+        QCOMPARE(IndentSpaces(1), QStringLiteral(" "));
+        QVERIFY(IndentSpaces(0).isEmpty());
+        QVERIFY(IndentSpaces(-3).isEmpty());
+    }
+
+    void workedExampleUnderEachOptionSetting()
+    {
+        Harness plain;
+        QCOMPARE(plain.convert(workedExample), workedExampleXml);
+        // The root start tag comes with the first row; then one append per row.
+        QCOMPARE(plain.appends,
+                 QStringList({crLf(QStringList{"<XML>"} + row("1", "apple")) + "\r\n",
+                              crLf(row("2", "pear")) + "\r\n", "</XML>"}));
+        QCOMPARE(plain.clears, 1);
+        QCOMPARE(plain.separatorReads, 1);
+        QCOMPARE(plain.xmlTagReads, 1);
+        QCOMPARE(plain.rowTagReads, 1);
+        QVERIFY(plain.reports.isEmpty());
+
+        Harness noRowTags;
+        noRowTags.useRowTags = false;
+        QCOMPARE(noRowTags.convert(workedExample),
+                 crLf({"<XML>", " <id>1</id>", " <name>apple</name>", " <id>2</id>",
+                       " <name>pear</name>", "</XML>"}));
+
+        Harness noHeader;
+        noHeader.headerRow = false;
+        QCOMPARE(noHeader.convert(workedExample),
+                 crLf({"<XML>", " <row>", "  <header1>id</header1>", "  <header2>name</header2>",
+                       " </row>", " <row>", "  <header1>1</header1>", "  <header2>apple</header2>",
+                       " </row>", " <row>", "  <header1>2</header1>", "  <header2>pear</header2>",
+                       " </row>", "</XML>"}));
+        QVERIFY(noHeader.reports.isEmpty());
+
+        // A preview that held text before is emptied first.
+        Harness again;
+        again.output = QStringLiteral("edited by the user");
+        QCOMPARE(again.convert(workedExample), workedExampleXml);
+    }
+
+    void valuesAreMatchedToFieldNames()
+    {
+        // Short lines are padded, long lines lose what goes past the last name,
+        // a line like the header is an ordinary record, and a line without the
+        // separator (or an empty one) is one value.
+        Harness h;
+        QCOMPARE(h.convert("id,name\r\n1\r\n2,pear,extra,more\r\nid,name\r\n3,a,\r\n4\r\n"),
+                 rows({row("1", ""), row("2", "pear"), row("id", "name"), row("3", "a"),
+                       row("4", ""), row("", "")}));
+
+        // A separator of several characters is one whole, case-sensitive string.
+        Harness multi;
+        multi.separator = QStringLiteral("Ab");
+        QCOMPARE(multi.convert("idAbname\r\n1AbapplesAB\r\n2abpearAbA"),
+                 rows({row("1", "applesAB"), row("2abpear", "A")}));
+
+        // Without the header row the first line decides the names; later lines
+        // with more fields lose their extra values.
+        Harness noHeader;
+        noHeader.headerRow = false;
+        noHeader.useRowTags = false;
+        QCOMPARE(noHeader.convert("a;b\r\nc;d;e"),
+                 crLf({"<XML>", " <header1>a;b</header1>", " <header1>c;d;e</header1>", "</XML>"}));
+        noHeader.separator = QStringLiteral(";");
+        QCOMPARE(noHeader.convert("a;b\r\nc;d;e"),
+                 crLf({"<XML>", " <header1>a</header1>", " <header2>b</header2>",
+                       " <header1>c</header1>", " <header2>d</header2>", "</XML>"}));
+
+        // An empty separator splits nothing.
+        Harness unsplit;
+        unsplit.separator.clear();
+        unsplit.useRowTags = false;
+        QCOMPARE(unsplit.convert("id,name\r\n1,apple"),
+                 crLf({"<XML>", " <id,name>1,apple</id,name>", "</XML>"}));
+
+        // A lone CR or LF is part of a line.
+        Harness lone;
+        QCOMPARE(lone.convert("id,name\r\n1\r,a\nb\r\r\n2,c"),
+                 rows({row("1\r", "a\nb\r"), row("2", "c")}));
+    }
+
+    void emptyTextAndTextWithoutRecords()
+    {
+        struct Case {
+            bool headerRow;
+            const ConversionSteps* steps;
+            int step;
+        };
+        const Case cases[] = {{true, &ConversionSteps::tablePageNext, 204},
+                              {true, &ConversionSteps::applyChanges, 142},
+                              {false, &ConversionSteps::tablePageNext, 212},
+                              {false, &ConversionSteps::applyChanges, 150}};
+        for (const Case& c : cases) {
+            Harness h;
+            h.headerRow = c.headerRow;
+            QCOMPARE(h.convert(QString(), *c.steps), QStringLiteral("<XML>\r\n</XML>"));
+            QCOMPARE(h.reportedSteps(), QList<int>{c.step});
+            QVERIFY(!h.reports[0].description.isEmpty());
+            QCOMPARE(h.appends.size(), 1);
+            QCOMPARE(h.progress, QList<double>{0});
+            QCOMPARE(h.busy, QList<bool>({true, false}));
+        }
+
+        Harness headerOnly;
+        QCOMPARE(headerOnly.convert("id,name"), QStringLiteral("<XML>\r\n</XML>"));
+        QVERIFY(headerOnly.reports.isEmpty());
+
+        // A text ending in CR LF has an empty last line, which is a record.
+        Harness trailing;
+        QCOMPARE(trailing.convert("id,name\r\n"), rows({row("", "")}));
+    }
+
+    void tagsAndNamesAreWrittenAsTheyStand()
+    {
+        Harness h;
+        h.rowTag.clear();
+        h.xmlTag.clear();
+        QCOMPARE(h.convert("a b,c&d\r\n1,2"),
+                 crLf({"<>", " <>", "  <a b>1</a b>", "  <c&d>2</c&d>", " </>", "</>"}));
+    }
+
+    void valuesAreWellFormed()
+    {
+        Harness h;
+        h.useRowTags = false;
+        const QString pair = QString::fromUtf16(u"\U0001F600");
+        const QString text = "v,w\r\na&b<c>d,tab\tcr\rlf\nend\r\n"
+                             + QString(QChar(0)) + "\x01\x08\x0B\x0C\x0E\x1F," + QChar(0xFFFE)
+                             + QChar(0xFFFF) + QChar(0xFFFD) + "\r\n"
+                             + QChar(0xD800) + "x" + QChar(0xDC00) + "," + pair + pair.at(0);
+        const QString fffd(QChar(0xFFFD));
+        QCOMPARE(h.convert(text),
+                 crLf({"<XML>", " <v>a&amp;b&lt;c&gt;d</v>", " <w>tab\tcr\rlf\nend</w>",
+                       " <v>" + fffd.repeated(7) + "</v>", " <w>" + fffd.repeated(3) + "</w>",
+                       " <v>" + fffd + "x" + fffd + "</v>", " <w>" + pair + fffd + "</w>",
+                       "</XML>"}));
+
+        // Taking the quotes away can join the two halves of a pair.
+        Harness joined;
+        joined.useRowTags = false;
+        QCOMPARE(joined.convert("v\r\n\"" + pair.left(1) + "\"" + pair.mid(1) + "\r\n\""
+                                + pair.left(1) + "\"\"" + pair.mid(1) + "\""),
+                 crLf({"<XML>", " <v>" + pair + "</v>", " <v>" + fffd + "\"" + fffd + "</v>",
+                       "</XML>"}));
+
+        // Whatever the values hold, an XML reader reads them back.
+        const QStringList values = {"a & b", "<b>bold</b>", "1 > 0", "say \"hi\"", "x,y",
+                                    "&amp;", "]]>", "\x07" "bell", QString(QChar(0xDC00))};
+        QString table = QStringLiteral("v");
+        for (QString v : values)
+            table += "\r\n\"" + v.replace("\"", "\"\"") + "\"";
+        Harness flat;
+        flat.useRowTags = false;
+        QXmlStreamReader reader(flat.convert(table));
+        QStringList readBack;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == QLatin1String("v"))
+                readBack << reader.readElementText();
+            else
+                QCOMPARE(reader.name(), QLatin1String("XML"));
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QStringList expected = values;
+        expected[7] = fffd + "bell";
+        expected[8] = fffd;
+        QCOMPARE(readBack, expected);
+    }
+
+    void quotedFieldsKeepSeparatorsQuotesAndLineBreaks()
+    {
+        Harness h;
+        const QString text = crLf({"\"first id\",\"a,\"\"b\"\"\"", "\"x,y\",2",
+                                   "\"say \"\"hi\"\"\",\"two", "lines\"", "\"ab\"cd,e\"f",
+                                   "\"\",\"\"\"\"", "7,\"open", "to the end,\r\n"});
+        QCOMPARE(h.convert(text),
+                 crLf({"<XML>", " <row>", "  <first id>x,y</first id>", "  <a,\"b\">2</a,\"b\">",
+                       " </row>", " <row>", "  <first id>say \"hi\"</first id>",
+                       "  <a,\"b\">two\r\nlines</a,\"b\">", " </row>", " <row>",
+                       "  <first id>abcd</first id>", "  <a,\"b\">e\"f</a,\"b\">", " </row>",
+                       " <row>", "  <first id></first id>", "  <a,\"b\">\"</a,\"b\">", " </row>",
+                       " <row>", "  <first id>7</first id>",
+                       "  <a,\"b\">open\r\nto the end,\r\n</a,\"b\">", " </row>", "</XML>"}));
+        QCOMPARE(h.progress.size(), 5 + 1);
+
+        // Quotes work with any separator, and with none.
+        Harness multi;
+        multi.separator = QStringLiteral("::");
+        multi.useRowTags = false;
+        QCOMPARE(multi.convert("a::b\r\n\"1::\r\n2\"::3"),
+                 crLf({"<XML>", " <a>1::\r\n2</a>", " <b>3</b>", "</XML>"}));
+        multi.separator.clear();
+        QCOMPARE(multi.convert("a\r\n\"1,\r\n2\"x,y"),
+                 crLf({"<XML>", " <a>1,\r\n2x,y</a>", "</XML>"}));
+    }
+
+    void progressYieldsAndPointer()
+    {
+        Harness h;
+        h.convert("id\r\n1\r\n2\r\n3\r\n4");
+        QCOMPARE(h.progress, QList<double>({25, 50, 75, 100, 0}));
+        QCOMPARE(h.busy, QList<bool>({true, false}));
+
+        Harness third;
+        third.convert("id\r\n1\r\n2\r\n3");
+        QCOMPARE(third.progress.size(), 4);
+        QVERIFY(qFuzzyCompare(third.progress[0], 100.0 / 3));
+        QCOMPARE(third.progress[2], 100.0);
+
+        // One yield per default name, per line, per padded value and per field.
+        Harness yields;
+        yields.headerRow = false;
+        yields.convert("a,b,c\r\n1\r\n1,2,3,4");
+        QCOMPARE(yields.yields, 3 + (1 + 3) + (1 + 2 + 3) + (1 + 3));
+    }
+
+    void useRowTagsIsReadAtEveryRowTagAndField()
+    {
+        Harness h;
+        // Switched off while the first record's second field waits on a yield
+        // (yields: line, field, field).
+        h.onYield = [&h](int call) {
+            if (call == 3)
+                h.useRowTags = false;
+            if (call == 8)
+                h.useRowTags = true;
+        };
+        QCOMPARE(h.convert("id,name\r\n1,apple\r\n2,pear\r\n3,plum"),
+                 crLf({"<XML>", " <row>", "  <id>1</id>", " <name>apple</name>", " <id>2</id>",
+                       " <name>pear</name>", "  <id>3</id>", "  <name>plum</name>", " </row>",
+                       "</XML>"}));
+    }
+
+    void failuresAreReportedUnderTheCallersNumbers()
+    {
+        struct Case {
+            const ConversionSteps* steps;
+            QList<int> expected;
+        };
+        const Case cases[] = {
+            {&ConversionSteps::tablePageNext,
+             {178, 216, 216, 228, 230, 254, 254, 228, 230, 240, 254, 254, 278, 280}},
+            {&ConversionSteps::applyChanges,
+             {116, 154, 154, 166, 168, 192, 192, 166, 168, 178, 192, 192, 216, 218}}};
+        for (const Case& c : cases) {
+            Harness h;
+            h.headerRow = false;
+            h.onYield = [](int) { fail(); };
+            h.onProgress = fail;
+            h.onBusyPointer = fail;
+            // Every failing hook is reported and the conversion goes on unchanged.
+            QCOMPARE(h.convert("a,b\r\nc", *c.steps),
+                     crLf({"<XML>", " <row>", "  <header1>a</header1>", "  <header2>b</header2>",
+                           " </row>", " <row>", "  <header1>c</header1>", "  <header2></header2>",
+                           " </row>", "</XML>"}));
+            QCOMPARE(h.reportedSteps(), c.expected);
+            QCOMPARE(h.reports[0].description, QStringLiteral("hook failed"));
+        }
+
+        // A row that cannot be written is lost; the rest still arrives.
+        Harness sink;
+        sink.onAppend = [](int call) {
+            if (call == 2)
+                fail();
+        };
+        QCOMPARE(sink.convert(workedExample + "\r\n3,plum"),
+                 rows({row("1", "apple"), row("3", "plum")}));
+        QCOMPARE(sink.reportedSteps(), QList<int>{266});
+
+        // A failing test of the row-tag flag writes the tag; a failing
+        // indentation step keeps the indentation it had (0 at the start).
+        Harness flag;
+        flag.onUseRowTags = fail;
+        QCOMPARE(flag.convert("id\r\n1", ConversionSteps::applyChanges),
+                 crLf({"<XML>", " <row>", "<id>1</id>", " </row>", "</XML>"}));
+        QCOMPARE(flag.reportedSteps(), QList<int>({186, 194, 200}));
+    }
+
+    void aClosedProgramPassesStraightThrough()
+    {
+        Harness h;
+        h.onYield = [](int call) {
+            if (call == 2)
+                throw ProgramEnded();
+        };
+        bool ended = false;
+        try {
+            h.convert(workedExample);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+        QVERIFY(ended);
+        QVERIFY(h.reports.isEmpty());
+        QVERIFY(h.appends.isEmpty());
+    }
+
+    void applyChangesHasNoLineLimit()
+    {
+        const int count = 40000;
+        QString text = QStringLiteral("k,v");
+        for (int i = 0; i < count; ++i)
+            text += "\r\n" + QString::number(i) + ",x";
+        Harness h;
+        h.useRowTags = false;
+        const QString xml = h.convert(text, ConversionSteps::applyChanges);
+        QVERIFY(h.reports.isEmpty());
+        QCOMPARE(xml.count(QStringLiteral(" <v>x</v>\r\n")), count);
+        QVERIFY(xml.endsWith(" <k>39999</k>\r\n <v>x</v>\r\n</XML>"));
+        QCOMPARE(h.appends.size(), count + 1);
+        QCOMPARE(h.progress.size(), count + 1);
+        QCOMPARE(h.progress[32767], 32768.0 / count * 100);
+        QCOMPARE(h.progress[count - 1], 100.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvert)
+#include "test_convert.moc"
