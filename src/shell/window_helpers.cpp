@@ -1,0 +1,172 @@
+#include "shell/window_helpers.h"
+
+#include "shell/desktop.h"
+#include "shell/skin_framework.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTime>
+#include <QWidget>
+#include <QtEndian>
+#include <random>
+
+void CenterForm(QWidget& page)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize window = page.frameGeometry().size();
+    // move() places a window by its frame's top-left corner.
+    page.move(area.left() + (area.width() - window.width()) / 2,
+              area.top() + (area.height() - window.height()) / 2);
+}
+
+bool FileExists(const QString& path)
+{
+    // A nul character would only earn a warning from the file system layer.
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.contains(QChar::Null))
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir() && info.lastModified().isValid();
+}
+
+namespace {
+void fillWith(QWidget& widget, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+bool takesFaceColor(const QWidget* control)
+{
+    return qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control)
+        || qobject_cast<const QGroupBox*>(control) || qobject_cast<const QLabel*>(control);
+}
+}
+
+void ApplyFaceColor(QWidget& page)
+{
+    // The system's button face, so that it follows the user's colour scheme.
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    fillWith(page, face);
+    for (QWidget* control : page.findChildren<QWidget*>()) {
+        if (takesFaceColor(control))
+            fillWith(*control, face);
+    }
+}
+
+void LoadSkin(QWidget& page, SkinFramework& skin, const QString& programFolder)
+{
+    if (!QFileInfo::exists(programFolder + QStringLiteral("/x/o.cjs")))
+        return;
+    ApplyFaceColor(page);
+    skin.LoadSkin(programFolder + QStringLiteral("/x/o.cjs"), QString());
+    skin.SetFlags(skin.Flags() | SkinFramework::StyledBackground);
+    skin.SetImagesFromSkinFolder(true);
+    skin.SetSkinLaterWindows(true);
+    skin.ApplyWindow(page);
+}
+
+int WebPageNumber(unsigned secondsSinceMidnight)
+{
+    std::mt19937 generator(secondsSinceMidnight);
+    // 32 random bits over 2^32: always below 1.
+    const double r = static_cast<double>(generator()) / 4294967296.0;
+    return static_cast<int>(r * 100) + 1;
+}
+
+void OpenWebPageIfChosen(Desktop& desktop, int n)
+{
+    if (n == 7)
+        desktop.openWebPage(MakerWebPage());
+}
+
+void OpenWebPageAtRandom(Desktop& desktop)
+{
+    const unsigned seconds = static_cast<unsigned>(QTime(0, 0).secsTo(QTime::currentTime()));
+    OpenWebPageIfChosen(desktop, WebPageNumber(seconds));
+}
+
+QUrl MakerWebPage()
+{
+    return QUrl(QStringLiteral("https://www.velmoran.example/orvessa/"));
+}
+
+namespace {
+// A table grid on the left turning into an angle bracket on the right.
+QPixmap drawIcon(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const qreal line = std::max<qreal>(1.0, s / 16);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x4e, 0x79));
+    p.drawRoundedRect(QRectF(0, 0, s, s), s / 6, s / 6);
+
+    // Grid: a header row and two rows of two columns.
+    const QRectF grid(s * 0.14, s * 0.22, s * 0.42, s * 0.56);
+    p.setBrush(Qt::white);
+    p.drawRect(grid);
+    p.setBrush(QColor(0x9c, 0xc3, 0xe6));
+    p.drawRect(QRectF(grid.left(), grid.top(), grid.width(), grid.height() / 3));
+    p.setPen(QPen(QColor(0x1f, 0x4e, 0x79), line));
+    p.setBrush(Qt::NoBrush);
+    for (int row = 1; row < 3; ++row) {
+        const qreal y = grid.top() + grid.height() * row / 3;
+        p.drawLine(QPointF(grid.left(), y), QPointF(grid.right(), y));
+    }
+    p.drawLine(QPointF(grid.center().x(), grid.top()), QPointF(grid.center().x(), grid.bottom()));
+
+    // Bracket.
+    p.setPen(QPen(QColor(0xf2, 0xa9, 0x00), line * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(s * 0.66, s * 0.28), QPointF(s * 0.86, s * 0.5),
+                              QPointF(s * 0.66, s * 0.72)}));
+    return pixmap;
+}
+}
+
+QIcon ProgramIcon()
+{
+    static const QIcon icon = [] {
+        QIcon drawn;
+        for (int size : {16, 32, 48, 64})
+            drawn.addPixmap(drawIcon(size));
+        return drawn;
+    }();
+    return icon;
+}
+
+std::optional<QCursor> LoadCursorFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(14);
+    // An icon directory of type 2 (cursor); its first entry holds the hot spot.
+    if (head.size() < 14 || qFromLittleEndian<quint16>(head.constData()) != 0
+        || qFromLittleEndian<quint16>(head.constData() + 2) != 2)
+        return std::nullopt;
+    file.close();
+    QPixmap picture;
+    if (!picture.load(path, "ICO"))
+        return std::nullopt;
+    const int x = qFromLittleEndian<quint16>(head.constData() + 10);
+    const int y = qFromLittleEndian<quint16>(head.constData() + 12);
+    return QCursor(picture, x, y);
+}
