@@ -1,0 +1,111 @@
+// Preview benchmark: converts a table of N rows of the test database's "big"
+// shape (8 columns) into the options page's preview box, the way "Apply
+// Changes" does (yielding every 10 ms), and prints the seconds taken, the
+// seconds to read the preview's text back (as "Finish" does) and the peak
+// resident memory. Run it offscreen:
+//   QT_QPA_PLATFORM=offscreen preview_bench [ROWS] [--lexer]
+// ROWS defaults to 1,000,000; --lexer gives the box an XML lexer first, to see
+// what colouring the XML would cost.
+
+#include "convert/convert_to_xml.h"
+#include "pages/preview_box.h"
+
+#include <Qsci/qscilexerxml.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+QString makeTable(int rows)
+{
+    QString text = QStringLiteral("id,code,name,qty,price,day,note,flag");
+    text.reserve(qsizetype(rows) * 70);
+    const QDate first(2000, 1, 1);
+    for (int n = 1; n <= rows; ++n) {
+        text += QStringLiteral("\r\n%1,C%2,name %1,%3,%4,%5,%6,%7")
+                    .arg(n)
+                    .arg(n, 6, 10, QLatin1Char('0'))
+                    .arg(n % 97)
+                    .arg(QString::number((n % 1000) / 4.0, 'f', 2))
+                    .arg(first.addDays(n % 3650).toString(Qt::ISODate))
+                    .arg(n % 10 == 0 ? QString() : QStringLiteral("note-%1").arg(n * 7 % 1000))
+                    .arg(n % 2);
+    }
+    return text;
+}
+
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int rows = 1'000'000;
+    bool lexer = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--lexer") == 0)
+            lexer = true;
+        else
+            rows = QByteArray(argv[i]).toInt();
+    }
+
+    const QString table = makeTable(rows);
+    PreviewBox box(nullptr);
+    box.resize(376, 137);
+    if (lexer)
+        box.setLexer(new QsciLexerXML(&box));
+    box.show();
+
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    ConversionHooks hooks;
+    hooks.progress = [](double) {};
+    hooks.yield = [&] {
+        if (sinceYield.elapsed() >= 10) {
+            QCoreApplication::processEvents();
+            sinceYield.restart();
+        }
+    };
+    hooks.busyPointer = [](bool) {};
+    XmlOptionReaders options;
+    options.separator = [] { return QStringLiteral(","); };
+    options.xmlTag = [] { return QStringLiteral("XML"); };
+    options.rowTag = [] { return QStringLiteral("row"); };
+    options.headerRow = [] { return true; };
+    options.useRowTags = [] { return true; };
+    StepTrap trap(QStringLiteral("bench "), [](const QString& description, const QString&, int step) {
+        std::fprintf(stderr, "failure at %d: %s\n", step, qPrintable(description));
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    ConvertToXml(table, options, box.sink(), hooks, trap, ConversionSteps::applyChanges);
+    QCoreApplication::processEvents();  // the last paint
+    const double fill = timer.nsecsElapsed() / 1e9;
+
+    timer.restart();
+    const QString text = box.previewText();
+    const double read = timer.nsecsElapsed() / 1e9;
+
+    std::printf("rows %d, XML %.1f MB (%lld bytes/row)%s\n", rows, box.length() / 1e6,
+                rows > 0 ? static_cast<long long>(box.length() / rows) : 0LL,
+                lexer ? ", XML lexer" : "");
+    std::printf("filled in %.2f s, read back in %.2f s (%lld characters)\n", fill, read,
+                static_cast<long long>(text.size()));
+    std::printf("peak memory %.0f MiB\n", peakKilobytes() / 1024.0);
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "pages/form1.h"
+
+#include "db/connection.h"
+#include "db/table_text.h"
+#include "pages/form2.h"
+#include "pages/mysql.h"
+#include "pages/splash.h"
+#include "shell/core/settings_store.h"
+#include "shell/fonts.h"
+#include "shell/twips.h"
+#include "shell/window_helpers.h"
+#include "shell/wizard.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+const QString nextLocation = QStringLiteral("in Tessaline11/7/2013.Form1.PushButton3_Click ");
+const QString testLocation = QStringLiteral("in Tessaline11/7/2013.Form1.PushButton5_Click ");
+const QString helpLocation = QStringLiteral("in Tessaline11/7/2013.Form1.PushButton2_Click ");
+
+Connection& need(const std::unique_ptr<Connection>& connection)
+{
+    if (!connection)
+        throw Failure(QStringLiteral("The connection object does not exist."));
+    return *connection;
+}
+}
+
+void LoginBox::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    selectAll();
+}
+
+Form1::Form1(Wizard& wizard) : Page(wizard, 8040, 3645)
+{
+    const QFont text = arialBold(9);
+    const QFont button = arialBold(11.25);
+
+    Frame1 = new QGroupBox(QStringLiteral("MySQL Login"), this);
+    Frame1->setFont(text);
+    placeTwips(Frame1, 120, 120, 7800, 2865);
+
+    const auto label = [&](const char* caption, int left, int top, int width) {
+        auto* l = new QLabel(QString::fromLatin1(caption), Frame1);
+        l->setFont(text);
+        placeTwips(l, left, top, width, 255);
+        return l;
+    };
+    const auto box = [&](int left, int top, int width) {
+        auto* b = new LoginBox(Frame1);
+        b->setFont(text);
+        placeTwips(b, left, top, width, 345);
+        return b;
+    };
+    Label2 = label("Server:", 240, 405, 1095);
+    Text1 = box(1320, 360, 4575);
+    Label9 = label("Port:", 6000, 405, 495);
+    Text5 = box(6480, 360, 1095);
+    Label1 = label("Username:", 240, 885, 1095);
+    Text2 = box(1320, 840, 6255);
+    Label4 = label("Password:", 240, 1365, 1095);
+    Text3 = box(1320, 1320, 6255);
+    Text3->setEchoMode(QLineEdit::Password);
+    Label3 = label("Database:", 240, 1845, 975);
+    Text4 = box(1320, 1800, 6255);
+
+    PushButton5 = new QPushButton(QStringLiteral("Test Connection"), Frame1);
+    placeTwips(PushButton5, 240, 2280, 3600, 405);
+    PushButton2 = new QPushButton(QStringLiteral("Help"), Frame1);
+    placeTwips(PushButton2, 3960, 2280, 3600, 405);
+    PushButton3 = new QPushButton(QStringLiteral("Next >"), this);
+    placeTwips(PushButton3, 120, 3120, 7800, 405);
+    for (QPushButton* b : {PushButton5, PushButton2, PushButton3})
+        b->setFont(button);
+
+    // Tab order 0 to 7.
+    QWidget* order[] = {Text1, Text5, Text2, Text3, Text4, PushButton5, PushButton2, PushButton3};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // Every change of a login box is remembered at once.
+    const auto remember = [this](LoginBox* b, const char* key) {
+        connect(b, &QLineEdit::textChanged, this, [this, key](const QString& value) {
+            this->wizard().settings().write(Settings::application, Settings::section,
+                                            QString::fromLatin1(key), value);
+        });
+    };
+    remember(Text1, "MyServer");
+    remember(Text2, "MyUser");
+    remember(Text3, "MyPassword");
+    remember(Text4, "MyDatabase");
+    remember(Text5, "MyPort");
+
+    pointerRule({PushButton2, PushButton3, PushButton5}, {this, Frame1, Text1, Text2, Text3, Text4});
+    onClick(PushButton2, &Form1::PushButton2_Click);
+    onClick(PushButton3, &Form1::PushButton3_Click);
+    onClick(PushButton5, &Form1::PushButton5_Click);
+}
+
+Form1::~Form1() = default;
+
+void Form1::Form_Load()
+{
+    Wizard& w = wizard();
+    LoadSkin(*this, SkinFramework1, w.programFolder());
+    CenterForm(*this);
+    setWindowTitle(pageCaption);
+    setWindowIcon(ProgramIcon());
+    OpenWebPageAtRandom(w.desktop());
+    w.splash().SplashShow();
+    const QString hand = w.programFile(QStringLiteral("HAND-M.CUR"));
+    if (FileExists(hand)) {
+        if (auto cursor = LoadCursorFile(hand))
+            setMouseIcon(*cursor);
+    }
+
+    const auto stored = [&w](const char* key, const QString& fallback = {}) {
+        return w.settings().read(Settings::application, Settings::section,
+                                 QString::fromLatin1(key), fallback);
+    };
+    Text1->setText(stored("MyServer", QStringLiteral("localhost")));
+    Text2->setText(stored("MyUser"));
+    Text3->setText(stored("MyPassword"));
+    Text4->setText(stored("MyDatabase"));
+    Text5->setText(stored("MyPort", QStringLiteral("3306")));
+
+    const ConnectionSettings login = loginValues();
+    const bool complete = !login.server.isEmpty() && !login.user.isEmpty()
+                       && !login.password.isEmpty() && !login.database.isEmpty()
+                       && !login.port.isEmpty();
+    if (complete && CheckConnection(w))
+        PushButton3_Click();
+}
+
+ConnectionSettings Form1::loginValues() const
+{
+    return {Text1->text(), Text2->text(), Text3->text(), Text4->text(), Text5->text()};
+}
+
+void Form1::PushButton2_Click()
+{
+    StepTrap trap = wizard().trap(this, helpLocation);
+    trap.step(114, [&] { wizard().message(this, helpText); });
+}
+
+void Form1::PushButton3_Click()
+{
+    Wizard& w = wizard();
+    Wizard::LongRun longRun(w);
+    StepTrap trap = w.trap(this, nextLocation);
+    std::unique_ptr<Connection> connection;
+    RecordSet tables;
+
+    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
+    trap.step(102, [&] { tables = RecordSet(); });
+    if (trap.leaveIf(104, [&] { return !CheckConnection(w); }))
+        return;
+    trap.step(106, [&] { need(connection).setCursorLocation(Ado::adUseClient); });
+    trap.step(108, [&] { need(connection).Open(connectionString()); });
+    trap.step(110, [&] { tables = need(connection).Execute(QStringLiteral("SHOW TABLES;")); });
+    // A result that cannot be read counts as no rows.
+    const qint64 n = trap.count(112, [&] { return tables.RecordCount(); });
+    // A new pass never shows tables of an earlier one beside its own.
+    w.form2().List1->clear();
+    for (qint64 k = 1; k <= n; ++k) {
+        trap.step(114, [&] { w.yieldThrottled(); });
+        trap.step(116, [&] {
+            w.form2().List1->addItem(NullToText(tables.isNull(0), tables.text(0), u"").toString());
+        });
+        trap.step(118, [&] { tables.MoveNext(); });
+    }
+    trap.step(122, [&] { tables.Close(); });
+    trap.step(124, [&] { need(connection).Close(); });
+    trap.step(126, [&] {
+        QListWidget* list = w.form2().List1;
+        if (list->count() > 0)
+            list->setCurrentRow(0);
+    });
+    trap.step(128, [&] { w.form2().show(); });
+    trap.step(130, [&] { hide(); });
+}
+
+void Form1::PushButton5_Click()
+{
+    Wizard& w = wizard();
+    Wizard::LongRun longRun(w);
+    StepTrap trap = w.trap(this, testLocation);
+    std::unique_ptr<Connection> connection;
+    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
+
+    // From here on a failure is the connection's, answered by its own message.
+    bool failed = false;
+    try {
+        setMousePointer(Pointer::Busy);
+        w.yieldNow();  // so that the pointer is drawn
+        need(connection).Open(connectionString());
+        w.message(this, QStringLiteral("Connection successful."));
+        setMousePointer(Pointer::Default);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) {
+        w.message(this, QStringLiteral("Could not connect. Please check with your administrator. "
+                                       "Make sure you are allowed to connect to your database "
+                                       "remotely and not just through web-based control panels."));
+        setMousePointer(Pointer::Default);
+    }
+}

@@ -1,0 +1,151 @@
+#include "pages/form3.h"
+
+#include "pages/form2.h"
+#include "pages/form4.h"
+#include "pages/preview_box.h"
+#include "shell/error_report.h"
+#include "shell/fonts.h"
+#include "shell/twips.h"
+#include "shell/wizard.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+const QString applyLocation = QStringLiteral("in Tessaline11/7/2013.Form3.PushButton17_Click ");
+const QString nextLocation = QStringLiteral("in Tessaline11/7/2013.Form3.PushButton7_Click ");
+const QString backLocation = QStringLiteral("in Tessaline11/7/2013.Form3.PushButton8_Click ");
+}
+
+Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
+{
+    const QFont text = arialBold(9);
+    const QFont button = arialBold(11.25);
+
+    // Not shown: the header-row flag, the separating character and the bar.
+    Text3.setText(QStringLiteral(","));
+    Check1 = new QCheckBox(QStringLiteral("There is a Header Row"), this);
+    Check1->setChecked(true);
+    Check1->hide();
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->hide();
+
+    RichTextBox1 = new PreviewBox(this);
+    placeTwips(RichTextBox1, 120, 120, 5640, 2055);
+
+    Frame2 = new QGroupBox(QStringLiteral("Options"), this);
+    Frame2->setFont(text);
+    placeTwips(Frame2, 120, 2280, 5640, 2100);
+    Check2 = new QCheckBox(QStringLiteral("Use Row Tags"), Frame2);
+    Check2->setChecked(true);
+    placeTwips(Check2, 240, 300, 1575, 255);
+    Label3 = new QLabel(QStringLiteral("Row Tag:"), Frame2);
+    placeTwips(Label3, 240, 695, 975, 210);
+    Text4 = new QLineEdit(QStringLiteral("row"), Frame2);
+    placeTwips(Text4, 1200, 650, 4215, 345);
+    Label4 = new QLabel(QStringLiteral("XML Tag:"), Frame2);
+    placeTwips(Label4, 240, 1145, 1095, 255);
+    Text5 = new QLineEdit(QStringLiteral("XML"), Frame2);
+    placeTwips(Text5, 1200, 1100, 4200, 345);
+    for (QWidget* w : std::initializer_list<QWidget*>{Check2, Label3, Text4, Label4, Text5})
+        w->setFont(text);
+    PushButton17 = new QPushButton(QStringLiteral("Apply Changes"), Frame2);
+    placeTwips(PushButton17, 240, 1560, 5160, 405);
+
+    PushButton8 = new QPushButton(QStringLiteral("< Back"), this);
+    placeTwips(PushButton8, 120, 4480, 2775, 405);
+    PushButton7 = new QPushButton(QStringLiteral("Next >"), this);
+    placeTwips(PushButton7, 3000, 4480, 2760, 405);
+    for (QPushButton* b : {PushButton17, PushButton8, PushButton7})
+        b->setFont(button);
+
+    // Tab order 10 to 19; frames and labels take no focus.
+    QWidget* order[] = {RichTextBox1, PushButton8, PushButton7, Text5, Text4, Check2, PushButton17};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // The preview starts empty, so "Next >" starts disabled.
+    PushButton7->setEnabled(false);
+    connect(RichTextBox1, &QsciScintilla::textChanged, this, &Form3::RichTextBox1_Change);
+
+    pointerRule({PushButton7, PushButton8, PushButton17},
+                {this, Frame2, Label3, Check1, Check2, RichTextBox1, RichTextBox1->viewport(),
+                 Text4, Text5});
+    onClick(PushButton17, &Form3::PushButton17_Click);
+    onClick(PushButton7, &Form3::PushButton7_Click);
+    onClick(PushButton8, &Form3::PushButton8_Click);
+}
+
+Form3::~Form3() = default;
+
+void Form3::Form_Load()
+{
+    commonSetUp();
+}
+
+XmlOptionReaders Form3::xmlOptions() const
+{
+    XmlOptionReaders options;
+    options.separator = [this] { return Text3.text(); };
+    options.xmlTag = [this] { return Text5->text(); };
+    options.rowTag = [this] { return Text4->text(); };
+    options.headerRow = [this] { return Check1->checkState() == Qt::Checked; };
+    options.useRowTags = [this] { return Check2->checkState() == Qt::Checked; };
+    return options;
+}
+
+XmlSink& Form3::previewSink()
+{
+    return RichTextBox1->sink();
+}
+
+QString Form3::previewText() const
+{
+    return RichTextBox1->previewText();
+}
+
+void Form3::RichTextBox1_Change()
+{
+    PushButton7->setEnabled(RichTextBox1->holdsText());
+}
+
+void Form3::PushButton17_Click()
+{
+    Wizard& w = wizard();
+    Wizard::LongRun longRun(w);
+    // The rows converted before a failure are on show while its report is.
+    StepTrap trap(applyLocation, [this, &w](const QString& description, const QString& location,
+                                            int step) {
+        RichTextBox1->flush();
+        ErrorReport(w.desktop(), this, description, location, step);
+    });
+    ConversionHooks hooks;
+    hooks.progress = [this](double percent) { ProgressBar1->setValue(static_cast<int>(percent)); };
+    // Gathered rows reach the preview while events are processed.
+    hooks.yield = [&w] { w.yieldThrottled(); };
+    hooks.busyPointer = [this](bool busy) {
+        setMousePointer(busy ? Pointer::Busy : Pointer::Default);
+    };
+    ConvertToXml(Text1.text(), xmlOptions(), previewSink(), hooks, trap,
+                 ConversionSteps::applyChanges);
+}
+
+void Form3::PushButton7_Click()
+{
+    StepTrap trap = wizard().trap(this, nextLocation);
+    trap.step(100, [&] { wizard().form4().show(); });
+    trap.step(102, [&] { hide(); });
+}
+
+void Form3::PushButton8_Click()
+{
+    StepTrap trap = wizard().trap(this, backLocation);
+    trap.step(100, [&] { wizard().form2().show(); });
+    trap.step(102, [&] { hide(); });
+}

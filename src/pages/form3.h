@@ -1,0 +1,59 @@
+#pragma once
+
+#include "convert/convert_to_xml.h"
+#include "shell/page.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class PreviewBox;
+
+// Text the page holds out of the user's sight (the delimited source text).
+class HiddenText {
+public:
+    const QString& text() const { return text_; }
+    void setText(const QString& text) { text_ = text; }
+
+private:
+    QString text_;
+};
+
+// Options and preview page.
+class Form3 : public Page {
+    Q_OBJECT
+public:
+    explicit Form3(Wizard& wizard);
+    ~Form3() override;
+    void Form_Load();
+
+    // The options as the conversion reads them, live from the controls.
+    XmlOptionReaders xmlOptions() const;
+    // The preview as the conversion's output.
+    XmlSink& previewSink();
+    // The preview's whole text, exactly as shown (CR LF line breaks).
+    QString previewText() const;
+
+    void RichTextBox1_Change();
+
+    void PushButton17_Click();  // "Apply Changes"
+    void PushButton7_Click();   // "Next >"
+    void PushButton8_Click();   // "< Back"
+
+    HiddenText Text1;           // the delimited text every conversion starts from
+    HiddenText Text3;           // separating character, ","
+    QCheckBox* Check1 = nullptr;  // "There is a Header Row", not shown
+    QProgressBar* ProgressBar1 = nullptr;  // not shown
+    PreviewBox* RichTextBox1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QCheckBox* Check2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Text5 = nullptr;
+    QPushButton* PushButton17 = nullptr;
+    QPushButton* PushButton8 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+};

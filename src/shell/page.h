@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCursor>
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QAbstractButton;
+class Wizard;
+
+// Mouse pointer codes of a page.
+namespace Pointer {
+constexpr int Default = 0;
+constexpr int Busy = 11;
+constexpr int Custom = 99;
+}
+
+// A wizard page: one top-level window of a fixed inner size in twips, with
+// one pointer setting over the whole page and the pointer rule for its
+// controls. Closing the window ends the program.
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    Page(Wizard& wizard, int widthTwips, int heightTwips);
+
+    Wizard& wizard() { return wizard_; }
+
+    int MousePointer() const { return pointer_; }
+    void setMousePointer(int code);
+    // The hand picture, loaded when the program folder has one.
+    void setMouseIcon(const QCursor& cursor);
+    bool hasMouseIcon() const { return mouseIcon_.has_value(); }
+    Qt::CursorShape shownPointerShape() const;
+
+protected:
+    // The common set-up of a page's loading: face colour, icon, centring,
+    // caption and the hand picture.
+    void commonSetUp();
+    // Moving over `custom` controls shows the custom pointer, over `plain`
+    // ones the default pointer; never while the page is busy.
+    void pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain);
+    // Runs `handler` on a click, unless a long handler is running.
+    template <class PageClass>
+    void onClick(QAbstractButton* button, void (PageClass::*handler)())
+    {
+        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); });
+    }
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectClick(QAbstractButton* button, std::function<void()> handler);
+    void applyPointer();
+
+    Wizard& wizard_;
+    int pointer_ = Pointer::Default;
+    std::optional<QCursor> mouseIcon_;
+    QList<QWidget*> customControls_;
+    QList<QWidget*> plainControls_;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "shell/core/step_trap.h"
+#include "shell/desktop.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+class Form1;
+class Form2;
+class Form3;
+class Form4;
+class Splash;
+class SettingsStore;
+class QWidget;
+
+// The program: its pages, each created and loaded the first time anything
+// touches it and never destroyed, plus what every page shares (the desktop,
+// the settings store, the program folder, yielding and ending).
+class Wizard {
+public:
+    Wizard(Desktop& desktop, SettingsStore& settings, QString programFolder);
+    ~Wizard();
+
+    Desktop& desktop() { return desktop_; }
+    SettingsStore& settings() { return settings_; }
+    // The program folder's path followed by a relative path ("HAND-M.CUR", "x/o.cjs").
+    QString programFile(const QString& relative) const;
+    const QString& programFolder() const { return programFolder_; }
+
+    Form1& form1();
+    Form2& form2();
+    Form3& form3();
+    Form4& form4();
+    Splash& splash();
+    bool form3Loaded() const { return form3_ != nullptr; }
+    bool form4Loaded() const { return form4_ != nullptr; }
+
+    // Start of the program: loads the login page (the start-up sequence) and
+    // shows it unless start-up already moved on to the table page.
+    void start();
+
+    // A trap whose reports go through the error report, owned by that page.
+    StepTrap trap(QWidget* owner, const QString& location);
+    // A message box of the program's own: no icon, the title "Quillborne".
+    MessageAnswer message(QWidget* owner, const QString& text,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+    // Lets pending events run once. Throws ProgramEnded once the program has ended.
+    void yieldNow();
+    // Lets pending events run when the last yield is more than a few
+    // milliseconds ago; cheap enough to call once per value.
+    void yieldThrottled()
+    {
+        if (sinceYield_.elapsed() >= yieldIntervalMs)
+            yieldNow();
+    }
+
+    // Marks a long handler: while one runs, button clicks are ignored.
+    class LongRun {
+    public:
+        explicit LongRun(Wizard& wizard) : wizard_(wizard) { ++wizard_.longRuns_; }
+        ~LongRun() { --wizard_.longRuns_; }
+        LongRun(const LongRun&) = delete;
+        LongRun& operator=(const LongRun&) = delete;
+
+    private:
+        Wizard& wizard_;
+    };
+    bool longRunActive() const { return longRuns_ > 0; }
+
+    // Ends the program at once: every page is hidden and the event loop left.
+    void endProgram();
+    bool ended() const { return ended_; }
+
+    static constexpr qint64 yieldIntervalMs = 10;
+
+private:
+    Desktop& desktop_;
+    SettingsStore& settings_;
+    QString programFolder_;
+    std::unique_ptr<Form1> form1_;
+    std::unique_ptr<Form2> form2_;
+    std::unique_ptr<Form3> form3_;
+    std::unique_ptr<Form4> form4_;
+    std::unique_ptr<Splash> splash_;
+    QElapsedTimer sinceYield_;
+    int longRuns_ = 0;
+    bool ended_ = false;
+};
+
+inline const QString applicationTitle = QStringLiteral("Quillborne");
+inline const QString pageCaption = QStringLiteral("Orvessa");

@@ -1,0 +1,261 @@
+#include "output/save_text_to_file.h"
+#include "shell/core/failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString workedExample = QStringLiteral(
+    "<XML>\r\n <row>\r\n  <id>1</id>\r\n  <name>apple</name>\r\n </row>\r\n"
+    " <row>\r\n  <id>2</id>\r\n  <name>pear</name>\r\n </row>\r\n</XML>");
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Records the questions and how often the text was read.
+struct Calls {
+    QStringList questions;
+    QList<bool> answers;  // Yes when empty
+    int reads = 0;
+
+    TextSource source(const QString& text)
+    {
+        return [this, text] {
+            ++reads;
+            return text;
+        };
+    }
+    AskYesNo ask()
+    {
+        return [this](const QString& question) {
+            questions << question;
+            return answers.isEmpty() || answers.takeFirst();
+        };
+    }
+};
+
+// The failure's description, or an empty text when nothing failed.
+QString failureOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
+    return {};
+}
+}
+
+class TestWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void aNewFileHoldsTheTextAndOneLineEnd()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xml");
+        Calls calls;
+        QVERIFY(SaveTextToFile(calls.source(workedExample), path, calls.ask()));
+        QVERIFY(calls.questions.isEmpty());
+        QCOMPARE(calls.reads, 1);
+
+        const QByteArray bytes = contentOf(path);
+        QCOMPARE(bytes, workedExample.toUtf8() + "\r\n");
+        QCOMPARE(bytes.size(), workedExample.size() + 2);
+        QCOMPARE(bytes.count("\r\n"), 10);
+        QCOMPARE(bytes.count('\n'), 10);
+        QVERIFY(bytes.endsWith("</XML>\r\n"));
+
+        QXmlStreamReader xml(bytes);
+        int rows = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"row")
+                ++rows;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(rows, 2);
+
+        // An empty text still gets its line end; a name without extension stays so.
+        const QString bare = dir.filePath("export");
+        QVERIFY(SaveTextToFile(calls.source(QString()), bare, calls.ask()));
+        QCOMPARE(contentOf(bare), QByteArray("\r\n"));
+        QVERIFY(!QFile::exists(bare + ".xml"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void anExistingFileIsReplacedOnlyAfterYes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old file.xml");
+        const QByteArray old = QByteArray(5000, 'x');
+        QVERIFY(put(path, old));
+
+        Calls calls;
+        calls.answers = {false};
+        QVERIFY(!SaveTextToFile(calls.source("<XML>\r\n</XML>"), path, calls.ask()));
+        QCOMPARE(calls.questions,
+                 QStringList({"Are you sure you wish to overwrite " + path + " ?"}));
+        QCOMPARE(calls.reads, 0);
+        QCOMPARE(contentOf(path), old);
+
+        calls.questions.clear();
+        QVERIFY(SaveTextToFile(calls.source("<XML>\r\n</XML>"), path, calls.ask()));
+        QCOMPARE(calls.questions.size(), 1);
+        // Replaced entirely: nothing of the longer old content is left.
+        QCOMPARE(contentOf(path), QByteArray("<XML>\r\n</XML>\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"old file.xml"}));
+    }
+
+    void textIsWrittenAsUtf8WithoutByteOrderMark()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("accents.xml");
+        const QString text = QStringLiteral("<XML>\r\n <név>Ærøskøbing café ü</név>\r\n"
+                                            " <city>東京</city>\r\n <mood>\U0001F600</mood>\r\n</XML>");
+        Calls calls;
+        QVERIFY(SaveTextToFile(calls.source(text), path, calls.ask()));
+        const QByteArray bytes = contentOf(path);
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.startsWith("<XML>"));
+        QVERIFY(bytes.contains("\xE6\x9D\xB1\xE4\xBA\xAC"));      // 東京
+        QVERIFY(bytes.contains("\xF0\x9F\x98\x80"));              // the emoji
+        QCOMPARE(QString::fromUtf8(bytes), text + "\r\n");
+    }
+
+    void pathsThatCannotBeWrittenFail()
+    {
+        QTemporaryDir dir;
+        const int descriptors = openDescriptors();
+        Calls calls;
+
+        const QString missing = dir.filePath("no such folder/out.xml");
+        QCOMPARE(failureOf([&] { SaveTextToFile(calls.source("x"), missing, calls.ask()); }),
+                 "Cannot write " + missing + ": No such file or directory");
+        QVERIFY(!QFileInfo::exists(dir.filePath("no such folder")));
+
+        // A folder is no file: no question, the failure follows at once.
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        const QString folder = dir.filePath("folder");
+        for (const QString& path : {folder, folder + "/"}) {
+            const QString failure =
+                failureOf([&] { SaveTextToFile(calls.source("x"), path, calls.ask()); });
+            QVERIFY2(failure.startsWith("Cannot write " + path + ": "), qPrintable(failure));
+            QVERIFY(failure.size() > QString("Cannot write " + path + ": ").size());
+            QVERIFY(QFileInfo(folder).isDir());
+        }
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(calls.questions.isEmpty());
+        QCOMPARE(calls.reads, 0);
+        QCOMPARE(openDescriptors(), descriptors);
+    }
+
+    void aFileThatCannotBeReplacedIsLeftAsItWas()
+    {
+        if (geteuid() == 0)
+            QSKIP("permission bits do not stop root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("locked.xml");
+        QVERIFY(put(path, "old"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        Calls calls;
+        QVERIFY(!failureOf([&] { SaveTextToFile(calls.source("new"), path, calls.ask()); })
+                     .isEmpty());
+        QCOMPARE(contentOf(path), QByteArray("old"));
+
+        // A folder that takes no new files: the old file stays too.
+        const QString inner = dir.filePath("closed");
+        QVERIFY(QDir(dir.path()).mkdir("closed"));
+        QVERIFY(put(inner + "/kept.xml", "old"));
+        QVERIFY(QFile::setPermissions(inner, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(!failureOf([&] { SaveTextToFile(calls.source("new"), inner + "/kept.xml",
+                                                calls.ask()); })
+                     .isEmpty());
+        QCOMPARE(contentOf(inner + "/kept.xml"), QByteArray("old"));
+        QFile::setPermissions(inner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void aWriteCutShortKeepsTheOldFileAndLeavesNoPart()
+    {
+        // A file-size limit stands in for a full disk (it stops root as well).
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept.xml");
+        QVERIFY(put(path, "old content"));
+        const int descriptors = openDescriptors();
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Calls calls;
+        const QString failure = failureOf(
+            [&] { SaveTextToFile(calls.source(QString(100000, 'y')), path, calls.ask()); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(failure, "Cannot write " + path + ": File too large");
+        QCOMPARE(calls.questions.size(), 1);
+        QCOMPARE(contentOf(path), QByteArray("old content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.xml"}));
+        QCOMPARE(openDescriptors(), descriptors);
+    }
+
+    void aFullDeviceFailsAndStaysADevice()
+    {
+        const QString path = QStringLiteral("/dev/full");
+        if (!QFileInfo(path).isWritable())
+            QSKIP("/dev/full is not writable here");
+        Calls calls;
+        // It exists, so the question comes first.
+        QCOMPARE(failureOf([&] { SaveTextToFile(calls.source("<XML>\r\n</XML>"), path,
+                                                calls.ask()); }),
+                 "Cannot write /dev/full: No space left on device");
+        QCOMPARE(calls.questions, QStringList({"Are you sure you wish to overwrite /dev/full ?"}));
+        struct stat info {};
+        QCOMPARE(stat("/dev/full", &info), 0);
+        QVERIFY(S_ISCHR(info.st_mode));
+    }
+
+    void aPathIsUsedAsTyped()
+    {
+        // Blanks are a name like any other here; nothing is trimmed.
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        Calls calls;
+        const bool written = SaveTextToFile(calls.source("<XML></XML>"), "   ", calls.ask());
+        QDir::setCurrent(previous);
+        QVERIFY(written);
+        QCOMPARE(contentOf(dir.filePath("   ")), QByteArray("<XML></XML>\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"   "}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWriter)
+#include "test_writer.moc"
