@@ -1,21 +1,20 @@
 // Preview benchmark: converts a table of N rows of the test database's "big"
 // shape (8 columns) into the options page's preview box, the way "Apply
-// Changes" does (yielding every 10 ms), and prints the seconds taken, the
-// seconds to read the preview's text back (as "Finish" does) and the peak
-// resident memory. Run it offscreen:
-//   QT_QPA_PLATFORM=offscreen preview_bench [ROWS] [--lexer]
-// ROWS defaults to 1,000,000; --lexer gives the box an XML lexer first, to see
-// what colouring the XML would cost.
+// Changes" does (yielding every 10 ms), saves it to a file as "Finish" does,
+// and prints the seconds each took and the peak resident memory after each.
+// Run it offscreen:
+//   QT_QPA_PLATFORM=offscreen preview_bench [ROWS]
+// ROWS defaults to 1,000,000.
 
 #include "convert/convert_to_xml.h"
+#include "output/save_text_to_file.h"
 #include "pages/preview_box.h"
-
-#include <Qsci/qscilexerxml.h>
 
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -54,20 +53,11 @@ long peakKilobytes()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    int rows = 1'000'000;
-    bool lexer = false;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--lexer") == 0)
-            lexer = true;
-        else
-            rows = QByteArray(argv[i]).toInt();
-    }
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
 
     const QString table = makeTable(rows);
     PreviewBox box(nullptr);
     box.resize(376, 137);
-    if (lexer)
-        box.setLexer(new QsciLexerXML(&box));
     box.show();
 
     QElapsedTimer sinceYield;
@@ -96,16 +86,17 @@ int main(int argc, char** argv)
     ConvertToXml(table, options, box.sink(), hooks, trap, ConversionSteps::applyChanges);
     QCoreApplication::processEvents();  // the last paint
     const double fill = timer.nsecsElapsed() / 1e9;
+    const long filledPeak = peakKilobytes();
 
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("preview.xml"));
     timer.restart();
-    const QString text = box.previewText();
-    const double read = timer.nsecsElapsed() / 1e9;
+    SaveTextToFile([&box] { return box.utf8Text(); }, path, [](const QString&) { return true; });
+    const double save = timer.nsecsElapsed() / 1e9;
 
-    std::printf("rows %d, XML %.1f MB (%lld bytes/row)%s\n", rows, box.length() / 1e6,
-                rows > 0 ? static_cast<long long>(box.length() / rows) : 0LL,
-                lexer ? ", XML lexer" : "");
-    std::printf("filled in %.2f s, read back in %.2f s (%lld characters)\n", fill, read,
-                static_cast<long long>(text.size()));
-    std::printf("peak memory %.0f MiB\n", peakKilobytes() / 1024.0);
+    std::printf("rows %d, XML %.1f MB (%lld bytes/row)\n", rows, box.length() / 1e6,
+                rows > 0 ? static_cast<long long>(box.length() / rows) : 0LL);
+    std::printf("filled in %.2f s (peak memory %.0f MiB), saved in %.2f s (peak %.0f MiB)\n",
+                fill, filledPeak / 1024.0, save, peakKilobytes() / 1024.0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "output/save_text_to_file.h"
 
 #include "shell/core/failure.h"
+#include "shell/core/file_exists.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,16 +12,6 @@ namespace {
 QString overwriteQuestion(const QString& path)
 {
     return QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?");
-}
-
-// The existence test of the shell's FileExists: a file (not a folder) whose
-// last-change time can be read.
-bool fileExists(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir() && info.lastModified().isValid();
 }
 
 Failure cannotWrite(const QString& path, const QString& reason)
@@ -42,7 +33,7 @@ void writeAll(QFileDevice& file, const QString& path, const char* data, qint64 s
 
 void writeText(QFileDevice& file, const QString& path, const TextSource& source)
 {
-    const QByteArray bytes = source().toUtf8();
+    const QByteArray bytes = source();
     writeAll(file, path, bytes.constData(), bytes.size());
     writeAll(file, path, "\r\n", 2);
 }
@@ -71,7 +62,7 @@ void writeInPlace(const QString& path, const TextSource& source)
 
 bool SaveTextToFile(const TextSource& source, const QString& path, const AskYesNo& ask)
 {
-    if (fileExists(path) && !ask(overwriteQuestion(path)))
+    if (FileExists(path) && !ask(overwriteQuestion(path)))
         return false;
     const QFileInfo target(path);
     if (target.exists() && !target.isFile() && !target.isDir())

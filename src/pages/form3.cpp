@@ -72,7 +72,7 @@ Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
 
     // The preview starts empty, so "Next >" starts disabled.
     PushButton7->setEnabled(false);
-    connect(RichTextBox1, &QsciScintilla::textChanged, this, &Form3::RichTextBox1_Change);
+    connect(RichTextBox1, &PreviewBox::contentChanged, this, &Form3::RichTextBox1_Change);
 
     pointerRule({PushButton7, PushButton8, PushButton17},
                 {this, Frame2, Label3, Check1, Check2, RichTextBox1, RichTextBox1->viewport(),
@@ -110,9 +110,14 @@ QString Form3::previewText() const
     return RichTextBox1->previewText();
 }
 
-void Form3::RichTextBox1_Change()
+QByteArray Form3::previewUtf8() const
 {
-    PushButton7->setEnabled(RichTextBox1->holdsText());
+    return RichTextBox1->utf8Text();
+}
+
+void Form3::RichTextBox1_Change(bool holdsText)
+{
+    PushButton7->setEnabled(holdsText);
 }
 
 void Form3::PushButton17_Click()

@@ -35,8 +35,11 @@ public:
     XmlSink& previewSink();
     // The preview's whole text, exactly as shown (CR LF line breaks).
     QString previewText() const;
+    // The same in UTF-8, without a copy; valid until the preview changes.
+    QByteArray previewUtf8() const;
 
-    void RichTextBox1_Change();
+    // Every change of the preview's text: "Next >" only while it holds text.
+    void RichTextBox1_Change(bool holdsText);
 
     void PushButton17_Click();  // "Apply Changes"
     void PushButton7_Click();   // "Next >"

@@ -82,7 +82,7 @@ void Form4::PushButton6_Click()
     trap.step(114, [&] { setMousePointer(Pointer::Busy); });
     bool written = false;
     trap.step(116, [&] {
-        written = SaveTextToFile([&w] { return w.form3().previewText(); }, path,
+        written = SaveTextToFile([&w] { return w.form3().previewUtf8(); }, path,
                                  [this, &w](const QString& question) {
                                      return w.message(this, question, MessageButtons::YesNo)
                                             == MessageAnswer::Yes;

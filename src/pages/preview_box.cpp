@@ -8,6 +8,7 @@
 namespace {
 // Large enough that adding to the box is rare, small enough to show progress.
 constexpr qsizetype flushSize = 4 * 1024 * 1024;
+constexpr qsizetype minimumRoom = 1024 * 1024;
 }
 
 class PreviewBox::Sink : public XmlSink {
@@ -22,6 +23,13 @@ private:
 
 PreviewBox::PreviewBox(QWidget* parent) : QsciScintilla(parent), sink_(std::make_unique<Sink>(*this))
 {
+    // The preview is never coloured: a document without style bytes needs
+    // half the memory and half the copying as it grows.
+    const auto document = reinterpret_cast<void*>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+
     setUtf8(true);
     setEolMode(EolWindows);
     setWrapMode(WrapNone);
@@ -32,14 +40,28 @@ PreviewBox::PreviewBox(QWidget* parent) : QsciScintilla(parent), sink_(std::make
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     SendScintilla(SCI_USEPOPUP, SC_POPUP_NEVER);
+    // Only the notifications sent before a change: the library answers the
+    // ones sent after it by counting every character in front of the change,
+    // so a keystroke near the end of a long preview would cost its whole text.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int length, int, int, int, int, int, int) {
+                aboutToChange(type, length);
+            });
 }
 
 PreviewBox::~PreviewBox() = default;
 
-QString PreviewBox::previewText()
+QByteArray PreviewBox::utf8Text()
 {
     flush();
-    return text();
+    const auto* data = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArray::fromRawData(data, length());
+}
+
+QString PreviewBox::previewText()
+{
+    return QString::fromUtf8(utf8Text());
 }
 
 XmlSink& PreviewBox::sink()
@@ -82,10 +104,27 @@ void PreviewBox::gather(QStringView text)
     }
 }
 
+void PreviewBox::aboutToChange(int type, int length)
+{
+    emit contentChanged((type & SC_MOD_BEFOREINSERT) != 0 || this->length() > length);
+}
+
+// The document would grow by a sixth of its size at a time, copying all of
+// it each time; doubling halves the time a long conversion takes.
+void PreviewBox::reserve(qsizetype more)
+{
+    const qsizetype needed = qsizetype(length()) + more;
+    if (needed <= room_)
+        return;
+    room_ = std::max(2 * needed, minimumRoom);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(room_));
+}
+
 void PreviewBox::flush()
 {
     if (pending_.isEmpty())
         return;
+    reserve(pending_.size());
     withoutUndo([this] {
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(pending_.size()),
                       pending_.constData());

@@ -18,7 +18,9 @@ public:
 
     // The whole text, exactly as shown.
     QString previewText();
-    bool holdsText() const { return length() > 0; }
+    // The same in UTF-8, as the box keeps it: no copy, valid until the text
+    // changes or the box is destroyed.
+    QByteArray utf8Text();
 
     // The conversion's output. Each call to add text to the box costs far
     // more than the text itself, so rows are gathered and shown in larger
@@ -27,6 +29,11 @@ public:
     XmlSink& sink();
     // Shows at once whatever the conversion wrote and the box does not show yet.
     void flush();
+
+signals:
+    // Sent as each change of the text begins (typed, pasted, undone or
+    // written by a conversion), with whether the box holds text after it.
+    void contentChanged(bool holdsText);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,11 +45,15 @@ private:
 
     void clearAll();
     void gather(QStringView text);
+    void aboutToChange(int type, int length);
+    // Room in the document for `more` bytes, grown in large steps.
+    void reserve(qsizetype more);
     // Changes made by the conversion are not for the user to undo.
     template <class Change>
     void withoutUndo(Change&& change);
 
     QByteArray pending_;  // UTF-8
     bool flushPosted_ = false;
+    qsizetype room_ = 0;  // bytes the document holds without growing
     std::unique_ptr<Sink> sink_;
 };

@@ -31,15 +31,6 @@ void CenterForm(QWidget& page)
               area.top() + (area.height() - window.height()) / 2);
 }
 
-bool FileExists(const QString& path)
-{
-    // A nul character would only earn a warning from the file system layer.
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.contains(QChar::Null))
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir() && info.lastModified().isValid();
-}
-
 namespace {
 void fillWith(QWidget& widget, const QColor& colour)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/core/file_exists.h"
+
 #include <QCursor>
 #include <QIcon>
 #include <QString>
@@ -13,10 +15,6 @@ class SkinFramework;
 // Places the whole window (frame included) in the middle of the screen; a
 // window larger than the screen gets a negative left or top.
 void CenterForm(QWidget& page);
-
-// True when the last-change time of the file at that path can be read. Never
-// throws. Folders, and any path ending in a folder separator, give false.
-bool FileExists(const QString& path);
 
 // Gives the page, and its check boxes, option buttons, frames and labels, the
 // palette's button-face colour; every other kind of control keeps its colours.

@@ -47,7 +47,7 @@ struct Calls {
     {
         return [this, text] {
             ++reads;
-            return text;
+            return text.toUtf8();
         };
     }
     AskYesNo ask()
@@ -131,7 +131,7 @@ private slots:
                  QStringList({"old file.xml"}));
     }
 
-    void textIsWrittenAsUtf8WithoutByteOrderMark()
+    void utf8TextIsWrittenAsGivenWithoutByteOrderMark()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("accents.xml");
