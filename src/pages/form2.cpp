@@ -1,6 +1,5 @@
 #include "pages/form2.h"
 
-#include "convert/convert_to_xml.h"
 #include "db/connection.h"
 #include "db/table_text.h"
 #include "pages/form1.h"
@@ -72,6 +71,10 @@ void Form2::PushButton3_Click()
     Wizard& w = wizard();
     Wizard::LongRun longRun(w);
     StepTrap trap = w.trap(this, nextLocation);
+    std::unique_ptr<Connection> connection;
+    RecordSet rows;
+    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
+    trap.step(102, [&] { rows = RecordSet(); });
 
     if (trap.test(106, [&] { return List1->currentRow() == -1; })) {
         trap.step(288, [&] { w.message(this, QStringLiteral("Please select a table")); });
@@ -80,7 +83,7 @@ void Form2::PushButton3_Click()
     trap.step(108, [&] { setMousePointer(Pointer::Busy); });
 
     QString tableText;
-    if (!readTable(trap, tableText)) {
+    if (!readTable(trap, connection, rows, tableText)) {
         // Nothing could be read: one report is enough, and the page stays usable.
         ProgressBar1->setValue(0);
         setMousePointer(Pointer::Default);
@@ -94,26 +97,16 @@ void Form2::PushButton3_Click()
     });
     if (!options)
         options = &w.form3();
-    ConversionHooks hooks;
-    hooks.progress = [this](double percent) { ProgressBar1->setValue(static_cast<int>(percent)); };
-    hooks.yield = [&w] { w.yieldThrottled(); };
-    hooks.busyPointer = [this](bool busy) {
-        setMousePointer(busy ? Pointer::Busy : Pointer::Default);
-    };
-    ConvertToXml(options->Text1.text(), options->xmlOptions(), options->previewSink(), hooks, trap,
-                 ConversionSteps::tablePageNext);
+    options->convert(*this, ProgressBar1, trap, ConversionSteps::tablePageNext);
     trap.step(282, [&] { options->Text1.setText(tableText); });
     trap.step(284, [&] { options->show(); });
     trap.step(286, [&] { hide(); });
 }
 
-bool Form2::readTable(StepTrap& trap, QString& tableText)
+bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connection,
+                      RecordSet& rows, QString& tableText)
 {
     Wizard& w = wizard();
-    std::unique_ptr<Connection> connection;
-    RecordSet rows;
-    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
-    trap.step(102, [&] { rows = RecordSet(); });
     trap.step(110, [&] { need(connection).setMode(Ado::adModeReadWrite); });
     trap.step(112, [&] { need(connection).setCommandTimeout(5000); });
     trap.step(114, [&] { need(connection).setConnectionTimeout(5000); });

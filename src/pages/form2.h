@@ -2,6 +2,10 @@
 
 #include "shell/page.h"
 
+#include <memory>
+
+class Connection;
+class RecordSet;
 class QGroupBox;
 class StepTrap;
 class QListWidget;
@@ -27,5 +31,6 @@ public:
 
 private:
     // Reads the selected table into TableText; false when it could not be read at all.
-    bool readTable(StepTrap& trap, QString& tableText);
+    bool readTable(StepTrap& trap, const std::unique_ptr<Connection>& connection,
+                   RecordSet& rows, QString& tableText);
 };

@@ -130,15 +130,23 @@ void Form3::PushButton17_Click()
         RichTextBox1->flush();
         ErrorReport(w.desktop(), this, description, location, step);
     });
+    convert(*this, ProgressBar1, trap, ConversionSteps::applyChanges);
+}
+
+void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
+                    const ConversionSteps& steps)
+{
     ConversionHooks hooks;
-    hooks.progress = [this](double percent) { ProgressBar1->setValue(static_cast<int>(percent)); };
-    // Gathered rows reach the preview while events are processed.
-    hooks.yield = [&w] { w.yieldThrottled(); };
-    hooks.busyPointer = [this](bool busy) {
-        setMousePointer(busy ? Pointer::Busy : Pointer::Default);
+    hooks.progress = [progressBar](double percent) {
+        progressBar->setValue(static_cast<int>(percent));
     };
-    ConvertToXml(Text1.text(), xmlOptions(), previewSink(), hooks, trap,
-                 ConversionSteps::applyChanges);
+    // Gathered rows reach the preview while events are processed.
+    Wizard& w = wizard();
+    hooks.yield = [&w] { w.yieldThrottled(); };
+    hooks.busyPointer = [&caller](bool busy) {
+        caller.setMousePointer(busy ? Pointer::Busy : Pointer::Default);
+    };
+    ConvertToXml(Text1.text(), xmlOptions(), previewSink(), hooks, trap, steps);
 }
 
 void Form3::PushButton7_Click()

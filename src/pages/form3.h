@@ -41,6 +41,10 @@ public:
     // Every change of the preview's text: "Next >" only while it holds text.
     void RichTextBox1_Change(bool holdsText);
 
+    // Converts Text1 into the preview, on behalf of the caller's page and progress bar.
+    void convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
+                 const ConversionSteps& steps);
+
     void PushButton17_Click();  // "Apply Changes"
     void PushButton7_Click();   // "Next >"
     void PushButton8_Click();   // "< Back"
