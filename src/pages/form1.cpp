@@ -20,13 +20,6 @@ namespace {
 const QString nextLocation = QStringLiteral("in Tessaline11/7/2013.Form1.PushButton3_Click ");
 const QString testLocation = QStringLiteral("in Tessaline11/7/2013.Form1.PushButton5_Click ");
 const QString helpLocation = QStringLiteral("in Tessaline11/7/2013.Form1.PushButton2_Click ");
-
-Connection& need(const std::unique_ptr<Connection>& connection)
-{
-    if (!connection)
-        throw Failure(QStringLiteral("The connection object does not exist."));
-    return *connection;
-}
 }
 
 void LoginBox::focusInEvent(QFocusEvent* event)
@@ -112,11 +105,7 @@ void Form1::Form_Load()
     setWindowIcon(ProgramIcon());
     OpenWebPageAtRandom(w.desktop());
     w.splash().SplashShow();
-    const QString hand = w.programFile(QStringLiteral("HAND-M.CUR"));
-    if (FileExists(hand)) {
-        if (auto cursor = LoadCursorFile(hand))
-            setMouseIcon(*cursor);
-    }
+    loadHandPointer();
 
     const auto stored = [&w](const char* key, const QString& fallback = {}) {
         return w.settings().read(Settings::application, Settings::section,

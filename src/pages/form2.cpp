@@ -4,6 +4,7 @@
 #include "db/table_text.h"
 #include "pages/form1.h"
 #include "pages/form3.h"
+#include "pages/mysql.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/wizard.h"
@@ -16,14 +17,6 @@
 namespace {
 const QString backLocation = QStringLiteral("in Tessaline11/7/2013.Form2.PushButton2_Click ");
 const QString nextLocation = QStringLiteral("in Tessaline11/7/2013.Form2.PushButton3_Click ");
-
-template <class T>
-T& need(const std::unique_ptr<T>& object)
-{
-    if (!object)
-        throw Failure(QStringLiteral("The connection object does not exist."));
-    return *object;
-}
 }
 
 Form2::Form2(Wizard& wizard) : Page(wizard, 5880, 3090)

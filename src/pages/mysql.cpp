@@ -1,5 +1,6 @@
 #include "pages/mysql.h"
 
+#include "db/connection.h"
 #include "db/connection_string.h"
 #include "pages/form1.h"
 #include "shell/wizard.h"
@@ -7,4 +8,11 @@
 bool CheckConnection(Wizard& wizard)
 {
     return CheckConnection([&wizard] { return wizard.form1().connectionString(); });
+}
+
+Connection& need(const std::unique_ptr<Connection>& connection)
+{
+    if (!connection)
+        throw Failure(QStringLiteral("The connection object does not exist."));
+    return *connection;
 }

@@ -53,6 +53,11 @@ void Page::commonSetUp()
     setWindowIcon(ProgramIcon());
     CenterForm(*this);
     setWindowTitle(pageCaption);
+    loadHandPointer();
+}
+
+void Page::loadHandPointer()
+{
     const QString hand = wizard_.programFile(QStringLiteral("HAND-M.CUR"));
     if (FileExists(hand)) {
         if (auto cursor = LoadCursorFile(hand))

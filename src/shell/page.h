@@ -37,6 +37,8 @@ protected:
     // The common set-up of a page's loading: face colour, icon, centring,
     // caption and the hand picture.
     void commonSetUp();
+    // The hand picture from the program folder, when it is there.
+    void loadHandPointer();
     // Moving over `custom` controls shows the custom pointer, over `plain`
     // ones the default pointer; never while the page is busy.
     void pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain);
