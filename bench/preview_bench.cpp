@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("preview.xml"));
     timer.restart();
-    SaveTextToFile([&box] { return box.utf8Text(); }, path, [](const QString&) { return true; });
+    SaveTextToFile([&box](const std::function<void(QByteArrayView)>& write) { write(box.utf8Text()); }, path, [](const QString&) { return true; });
     const double save = timer.nsecsElapsed() / 1e9;
 
     std::printf("rows %d, XML %.1f MB (%lld bytes/row)\n", rows, box.length() / 1e6,

@@ -76,6 +76,11 @@ int Connection::commandTimeout() const
     return h_->commandTimeout;
 }
 
+void Connection::setWaitHandler(std::function<void()> wait)
+{
+    h_->waitHandler = std::move(wait);
+}
+
 void Connection::Open(const QString& connectionString)
 {
     if (h_->open)
@@ -85,9 +90,13 @@ void Connection::Open(const QString& connectionString)
     setAttribute(dbc, SQL_ATTR_CONNECTION_TIMEOUT, SQLULEN(h_->connectionTimeout));
     setAttribute(dbc, SQL_ATTR_ACCESS_MODE,
                  h_->mode == Ado::adModeRead ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
-    SQLSMALLINT completedLength = 0;
-    check(SQLDriverConnectW(dbc.get(), nullptr, wide(connectionString), SQL_NTS, nullptr, 0,
-                            &completedLength, SQL_DRIVER_NOPROMPT),
+    check(h_->waitFor(dbc,
+                      [&] {
+                          SQLSMALLINT completedLength = 0;
+                          return SQLDriverConnectW(dbc.get(), nullptr, wide(connectionString),
+                                                   SQL_NTS, nullptr, 0, &completedLength,
+                                                   SQL_DRIVER_NOPROMPT);
+                      }),
           dbc);
     h_->open = true;
     h_->sessionTimeout = -1;
@@ -114,6 +123,8 @@ RecordSet Connection::Execute(const QString& statement)
     h_->requireOpen();
     RecordSet result;
     result.c_ = std::make_unique<RecordSet::Cursor>(*h_, statement);
+    if (result.c_->open())
+        result.c_->run();
     return result;
 }
 

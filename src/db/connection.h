@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,10 @@ public:
     int cursorLocation() const;
     int commandTimeout() const;
 
+    // Called over and over on this thread while the connection is made or a
+    // query runs on the server; it may throw to abandon the wait.
+    void setWaitHandler(std::function<void()> wait);
+
     void Open(const QString& connectionString);
     bool isOpen() const;
     // Runs a statement and returns its result standing on the first row.
@@ -57,7 +62,9 @@ public:
     RecordSet(RecordSet&&) noexcept;
     RecordSet& operator=(RecordSet&&) noexcept;
 
-    // Runs the query on an open connection and stands on the first row.
+    // Opens the query on an open connection: the server checks it and names
+    // its columns at once; it runs when a row or the row count is first
+    // asked for, and the record set then stands on the first row.
     void Open(const QString& source, Connection& activeConnection, int cursorType, int lockType);
     bool isOpen() const;
 
@@ -82,5 +89,6 @@ private:
     friend class Connection;
     struct Cursor;
     const Cursor& openCursor() const;  // throws when the record set is closed
+    Cursor& withRows() const;          // the same, after running the query
     std::unique_ptr<Cursor> c_;
 };

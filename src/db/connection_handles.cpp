@@ -1,5 +1,7 @@
 #include "db/connection_internal.h"
 
+#include "shell/core/call_while_waiting.h"
+
 void Connection::Handles::requireOpen() const
 {
     if (!open) {
@@ -54,4 +56,15 @@ bool Connection::Handles::textIsUtf8()
             utf8Text = QByteArrayView(name).startsWith("utf8") ? 1 : 0;
     }
     return utf8Text == 1;
+}
+
+SQLRETURN Connection::Handles::waitFor(const OdbcHandle& handle,
+                                       const std::function<SQLRETURN()>& call) const
+{
+    // A statement can be cancelled from another thread; a connection being
+    // made cannot, and is waited for.
+    return callWhileWaiting(call, waitHandler, [&handle] {
+        if (handle.type() == SQL_HANDLE_STMT)
+            SQLCancel(handle.get());
+    });
 }

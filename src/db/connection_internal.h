@@ -26,6 +26,7 @@ struct Connection::Handles {
     // The open results on this connection; closing it closes them first,
     // since the driver frees their statements with the connection.
     std::vector<RecordSet::Cursor*> cursors;
+    std::function<void()> waitHandler;
 
     void requireOpen() const;
     void closeCursors();
@@ -36,6 +37,8 @@ struct Connection::Handles {
     // Text is read as the session's UTF-8 when it has it: the driver's own
     // conversion to wide characters costs far more than decoding here.
     bool textIsUtf8();
+    // A call that may block for long, made through the wait handler.
+    SQLRETURN waitFor(const OdbcHandle& handle, const std::function<SQLRETURN()>& call) const;
 };
 
 // One result: its statement, its columns and the current row. Rows come in
@@ -67,15 +70,18 @@ struct RecordSet::Cursor {
     const Column& column(int index) const;
     const Column& current(int index) const;
     void next();
+    // Runs the query the first time its rows are needed.
+    void run();
 
     Connection::Handles* owner;
     OdbcHandle stmt{SQL_HANDLE_STMT};
     std::vector<Column> columns;
     qint64 count = -1;
     bool atEnd = true;
+    bool ran = false;
 
 private:
-    void describe(SQLSMALLINT textTarget);
+    void describe();
     void bindBlock();
     void fetch();
     void load();
@@ -86,6 +92,7 @@ private:
     QStringDecoder utf8{QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 
+    SQLSMALLINT textTarget = SQL_C_WCHAR;
     bool bound = false;
     SQLULEN blockStart = 1;  // the result's row number of the block's first row
     SQLULEN fetched = 0;     // rows in the current block

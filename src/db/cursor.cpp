@@ -60,38 +60,58 @@ RecordSet::Cursor::Cursor(Connection::Handles& connection, const QString& statem
     : owner(&connection)
 {
     connection.applyCommandTimeout();
-    const SQLSMALLINT textTarget = connection.textIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
+    textTarget = connection.textIsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR;
     stmt.allocate(connection.dbc.get());
     setStatementAttribute(stmt, SQL_ATTR_QUERY_TIMEOUT, number(SQLULEN(connection.commandTimeout)));
     // The driver keeps a static result whole on the client, which makes the
     // row count known at once and lets a row be fetched again.
     setStatementAttribute(stmt, SQL_ATTR_CURSOR_TYPE, number(SQL_CURSOR_STATIC));
-    const SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(statement), SQLINTEGER(statement.size()));
-    if (rc != SQL_NO_DATA)
-        check(rc, stmt);
+    // Prepared on the server, the query is checked and its columns are known
+    // without reading a single row: a record set opened only for its column
+    // names costs nothing more.
+    check(SQLPrepareW(stmt.get(), wide(statement), SQLINTEGER(statement.size())), stmt);
 
     SQLSMALLINT columnCount = 0;
     check(SQLNumResultCols(stmt.get(), &columnCount), stmt);
     if (columnCount == 0) {
-        // A statement without rows leaves the record set closed.
+        // A statement without rows runs at once and leaves the record set closed.
+        run();
         stmt.reset();
         owner = nullptr;
         return;
     }
-    if (connection.cursorLocation == Ado::adUseClient) {
-        SQLLEN rows = 0;
-        check(SQLRowCount(stmt.get(), &rows), stmt);
-        count = rows;
-    }
     columns.resize(size_t(columnCount));
-    describe(textTarget);
-    if (std::all_of(columns.begin(), columns.end(),
-                    [](const Column& c) { return c.elementBytes > 0; }))
-        bindBlock();
-    fetch();
-    if (!atEnd)
-        load();
+    describe();
     owner->cursors.push_back(this);
+}
+
+void RecordSet::Cursor::run()
+{
+    if (ran)
+        return;
+    ran = true;
+    try {
+        const SQLRETURN rc = owner->waitFor(stmt, [this] { return SQLExecute(stmt.get()); });
+        if (rc != SQL_NO_DATA)
+            check(rc, stmt);
+        if (columns.empty())
+            return;
+        if (owner->cursorLocation == Ado::adUseClient) {
+            SQLLEN rows = 0;
+            check(SQLRowCount(stmt.get(), &rows), stmt);
+            count = rows;
+        }
+        if (std::all_of(columns.begin(), columns.end(),
+                        [](const Column& c) { return c.elementBytes > 0; }))
+            bindBlock();
+        fetch();
+        if (!atEnd)
+            load();
+    } catch (...) {
+        // A query that could not run leaves the record set closed.
+        detach();
+        throw;
+    }
 }
 
 RecordSet::Cursor::~Cursor()
@@ -110,7 +130,7 @@ void RecordSet::Cursor::detach()
     atEnd = true;
 }
 
-void RecordSet::Cursor::describe(SQLSMALLINT textTarget)
+void RecordSet::Cursor::describe()
 {
     std::vector<SQLWCHAR> name(256);
     for (size_t i = 0; i < columns.size(); ++i) {

@@ -35,9 +35,16 @@ const RecordSet::Cursor& RecordSet::openCursor() const
     return *c_;
 }
 
+RecordSet::Cursor& RecordSet::withRows() const
+{
+    openCursor();
+    c_->run();
+    return *c_;
+}
+
 qint64 RecordSet::RecordCount() const
 {
-    return openCursor().count;
+    return withRows().count;
 }
 
 int RecordSet::fieldCount() const
@@ -52,17 +59,17 @@ QString RecordSet::fieldName(int index) const
 
 bool RecordSet::isNull(int index) const
 {
-    return openCursor().current(index).null;
+    return withRows().current(index).null;
 }
 
 QStringView RecordSet::text(int index) const
 {
-    return openCursor().current(index).text;
+    return withRows().current(index).text;
 }
 
 std::optional<QString> RecordSet::value(int index) const
 {
-    const Cursor::Column& c = openCursor().current(index);
+    const Cursor::Column& c = withRows().current(index);
     if (c.null)
         return std::nullopt;
     return c.text.toString();
@@ -70,13 +77,12 @@ std::optional<QString> RecordSet::value(int index) const
 
 bool RecordSet::eof() const
 {
-    return openCursor().atEnd;
+    return withRows().atEnd;
 }
 
 void RecordSet::MoveNext()
 {
-    openCursor();
-    c_->next();
+    withRows().next();
 }
 
 void RecordSet::Close()

@@ -1,5 +1,6 @@
 #include "output/save_text_to_file.h"
 
+#include "shell/core/call_while_waiting.h"
 #include "shell/core/failure.h"
 #include "shell/core/file_exists.h"
 
@@ -9,6 +10,9 @@
 #include <QSaveFile>
 
 namespace {
+// Small enough that writing one slice never keeps the windows waiting.
+constexpr qsizetype sliceBytes = 1024 * 1024;
+
 QString overwriteQuestion(const QString& path)
 {
     return QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?");
@@ -31,43 +35,52 @@ void writeAll(QFileDevice& file, const QString& path, const char* data, qint64 s
     }
 }
 
-void writeText(QFileDevice& file, const QString& path, const TextSource& source)
+void writeText(QFileDevice& file, const QString& path, const TextSource& source,
+               const std::function<void()>& yield)
 {
-    const QByteArray bytes = source();
-    writeAll(file, path, bytes.constData(), bytes.size());
+    source([&](QByteArrayView piece) {
+        while (!piece.isEmpty()) {
+            const QByteArrayView slice = piece.first(std::min(piece.size(), sliceBytes));
+            writeAll(file, path, slice.data(), slice.size());
+            piece = piece.sliced(slice.size());
+            if (yield)
+                yield();
+        }
+    });
     writeAll(file, path, "\r\n", 2);
 }
 
 // A regular file is written beside the target and renamed over it only once
 // all of it is written, so a failure keeps the old file and leaves no part.
-void replaceFile(const QString& path, const TextSource& source)
+void replaceFile(const QString& path, const TextSource& source, const std::function<void()>& yield)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw cannotWrite(path, file.errorString());
-    writeText(file, path, source);
-    if (!file.commit())
+    writeText(file, path, source, yield);
+    if (!callWhileWaiting([&file] { return file.commit(); }, yield))
         throw cannotWrite(path, file.errorString());
 }
 
 // A device or a pipe cannot be replaced by renaming; it is written in place.
-void writeInPlace(const QString& path, const TextSource& source)
+void writeInPlace(const QString& path, const TextSource& source, const std::function<void()>& yield)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw cannotWrite(path, file.errorString());
-    writeText(file, path, source);
+    writeText(file, path, source, yield);
 }
 }
 
-bool SaveTextToFile(const TextSource& source, const QString& path, const AskYesNo& ask)
+bool SaveTextToFile(const TextSource& source, const QString& path, const AskYesNo& ask,
+                    const std::function<void()>& yield)
 {
     if (FileExists(path) && !ask(overwriteQuestion(path)))
         return false;
     const QFileInfo target(path);
     if (target.exists() && !target.isFile() && !target.isDir())
-        writeInPlace(path, source);
+        writeInPlace(path, source, yield);
     else
-        replaceFile(path, source);
+        replaceFile(path, source, yield);
     return true;
 }

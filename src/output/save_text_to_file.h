@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
-// Where the saved text comes from: it is read only when the file is written,
-// and given already in the file's encoding, UTF-8.
-using TextSource = std::function<QByteArray()>;
+// Where the saved text comes from: it is read only when the file is written.
+// It hands its text, already in the file's encoding (UTF-8), to `write` in
+// order, in as many pieces as it holds it in.
+using TextSource = std::function<void(const std::function<void(QByteArrayView)>& write)>;
 // Asks a Yes/No question; true for Yes.
 using AskYesNo = std::function<bool(const QString& question)>;
 
@@ -19,4 +20,10 @@ using AskYesNo = std::function<bool(const QString& question)>;
 // (the file is then left untouched and the source is not read). Throws Failure,
 // naming the path and the system's reason, when the file cannot be written;
 // a file that was there keeps its former content and no partial file remains.
-bool SaveTextToFile(const TextSource& source, const QString& path, const AskYesNo& ask);
+//
+// A long text is written in slices with `yield` called between them, and the
+// file is forced to disk on a thread of its own while `yield` is called, so
+// that the program's windows stay alive. When `yield` throws, the write is
+// abandoned as if it had failed.
+bool SaveTextToFile(const TextSource& source, const QString& path, const AskYesNo& ask,
+                    const std::function<void()>& yield = {});

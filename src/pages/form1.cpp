@@ -144,7 +144,7 @@ void Form1::PushButton3_Click()
     std::unique_ptr<Connection> connection;
     RecordSet tables;
 
-    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
+    trap.step(100, [&] { connection = NewConnection(w); });
     trap.step(102, [&] { tables = RecordSet(); });
     if (trap.leaveIf(104, [&] { return !CheckConnection(w); }))
         return;
@@ -179,7 +179,7 @@ void Form1::PushButton5_Click()
     Wizard::LongRun longRun(w);
     StepTrap trap = w.trap(this, testLocation);
     std::unique_ptr<Connection> connection;
-    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
+    trap.step(100, [&] { connection = NewConnection(w); });
 
     // From here on a failure is the connection's, answered by its own message.
     bool failed = false;

@@ -66,7 +66,7 @@ void Form2::PushButton3_Click()
     StepTrap trap = w.trap(this, nextLocation);
     std::unique_ptr<Connection> connection;
     RecordSet rows;
-    trap.step(100, [&] { connection = std::make_unique<Connection>(); });
+    trap.step(100, [&] { connection = NewConnection(w); });
     trap.step(102, [&] { rows = RecordSet(); });
 
     if (trap.test(106, [&] { return List1->currentRow() == -1; })) {
@@ -130,7 +130,9 @@ bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connect
     trap.step(132, [&] { rows.Close(); });
     if (!trap.step(134, open))
         return false;
-    const qint64 count = trap.count(136, [&] { return rows.RecordCount(); });
+    qint64 count = 0;
+    if (!trap.step(136, [&] { count = rows.RecordCount(); }))
+        return false;
     for (qint64 j = 0; j < count; ++j) {
         trap.step(138, [&] {
             ProgressBar1->setValue(static_cast<int>(double(j + 1) / double(count) * 100.0));

@@ -70,6 +70,7 @@ void Form4::PushButton5_Click()
 void Form4::PushButton6_Click()
 {
     Wizard& w = wizard();
+    Wizard::LongRun longRun(w);
     StepTrap trap = w.trap(this, finishLocation);
     if (trap.test(100, [&] { return PushButton6->text() == exitCaption; })) {
         trap.step(102, [&] { w.endProgram(); });
@@ -82,11 +83,15 @@ void Form4::PushButton6_Click()
     trap.step(114, [&] { setMousePointer(Pointer::Busy); });
     bool written = false;
     trap.step(116, [&] {
-        written = SaveTextToFile([&w] { return w.form3().previewUtf8(); }, path,
-                                 [this, &w](const QString& question) {
-                                     return w.message(this, question, MessageButtons::YesNo)
-                                            == MessageAnswer::Yes;
-                                 });
+        written = SaveTextToFile(
+            [&w](const std::function<void(QByteArrayView)>& write) {
+                write(w.form3().previewUtf8());
+            },
+            path,
+            [this, &w](const QString& question) {
+                return w.message(this, question, MessageButtons::YesNo) == MessageAnswer::Yes;
+            },
+            [&w] { w.yieldThrottled(); });
     });
     // Only a file really written ends the wizard's work; after "No" or a
     // failure the user may choose another path.

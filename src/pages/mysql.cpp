@@ -16,3 +16,10 @@ Connection& need(const std::unique_ptr<Connection>& connection)
         throw Failure(QStringLiteral("The connection object does not exist."));
     return *connection;
 }
+
+std::unique_ptr<Connection> NewConnection(Wizard& wizard)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->setWaitHandler([&wizard] { wizard.yieldThrottled(); });
+    return connection;
+}

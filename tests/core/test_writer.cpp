@@ -43,11 +43,17 @@ struct Calls {
     QList<bool> answers;  // Yes when empty
     int reads = 0;
 
+    // Hands the text over in three pieces, as a text held in parts is.
     TextSource source(const QString& text)
     {
-        return [this, text] {
+        return [this, text](const std::function<void(QByteArrayView)>& write) {
             ++reads;
-            return text.toUtf8();
+            const QByteArray bytes = text.toUtf8();
+            const QByteArrayView all(bytes);
+            const qsizetype third = all.size() / 3;
+            write(all.first(third));
+            write(all.sliced(third, third));
+            write(all.sliced(2 * third));
         };
     }
     AskYesNo ask()
@@ -240,6 +246,38 @@ private slots:
         struct stat info {};
         QCOMPARE(stat("/dev/full", &info), 0);
         QVERIFY(S_ISCHR(info.st_mode));
+    }
+
+    void aLongWriteYieldsAndCanBeAbandoned()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.xml");
+        // Four mebibytes and a bit, in pieces that do not fall on slice bounds.
+        QString text;
+        for (int i = 0; i < 300000; ++i)
+            text += QStringLiteral("<row>%1</row>\r\n").arg(i);
+        Calls calls;
+        int yields = 0;
+        QVERIFY(SaveTextToFile(calls.source(text), path, calls.ask(), [&] { ++yields; }));
+        QCOMPARE(contentOf(path), text.toUtf8() + "\r\n");
+        QVERIFY2(yields >= 4, qPrintable(QString::number(yields)));
+
+        // A yield that throws (the program is ending) leaves the old file whole
+        // and no part of the new one.
+        struct Ending {};
+        int calm = 2;
+        bool ended = false;
+        try {
+            SaveTextToFile(calls.source(QStringLiteral("new ") + text), path, calls.ask(), [&] {
+                if (--calm < 0)
+                    throw Ending();
+            });
+        } catch (const Ending&) {
+            ended = true;
+        }
+        QVERIFY(ended);
+        QCOMPARE(contentOf(path), text.toUtf8() + "\r\n");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.xml"}));
     }
 
     void aPathIsUsedAsTyped()

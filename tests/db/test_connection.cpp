@@ -388,6 +388,66 @@ private slots:
         QCOMPARE(readAll(writer, QStringLiteral("SELECT SLEEP(1)")), QList<QStringList>{{"0"}});
     }
 
+    void openedQueryRunsWhenRowsAreNeeded()
+    {
+        Open open;
+        Connection& connection = open.connection;
+        connection.setCommandTimeout(1);
+        // The names come from the server's check of the query, before it runs:
+        // a query that cannot finish in time still names its columns.
+        RecordSet rows;
+        rows.Open(QStringLiteral("SELECT SLEEP(20) AS slow, 2 AS fast"), connection,
+                  Ado::adOpenDynamic, Ado::adLockOptimistic);
+        QCOMPARE(rows.fieldCount(), 2);
+        QCOMPARE(rows.fieldName(0), QStringLiteral("slow"));
+        // Asking for rows runs it, and its failure closes the record set.
+        QVERIFY(failureState([&] { rows.RecordCount(); }) != "<no failure>");
+        QVERIFY(!rows.isOpen());
+        QCOMPARE(failureState([&] { rows.eof(); }), QStringLiteral("HY010"));
+
+        // A query the server refuses fails at once.
+        RecordSet missing;
+        QCOMPARE(failureState([&] {
+                     missing.Open(QStringLiteral("SELECT * FROM `no such table`;"), connection,
+                                  Ado::adOpenDynamic, Ado::adLockOptimistic);
+                 }),
+                 QStringLiteral("42S02"));
+
+        connection.setCommandTimeout(30);
+        RecordSet worked;
+        worked.Open(QStringLiteral("SELECT * FROM `worked`;"), connection, Ado::adOpenDynamic,
+                    Ado::adLockOptimistic);
+        QCOMPARE(worked.RecordCount(), qint64(2));
+        QCOMPARE(worked.text(1), u"apple");
+    }
+
+    void waitHandlerRunsWhileTheServerWorks()
+    {
+        Open open;
+        Connection& connection = open.connection;
+        int waits = 0;
+        connection.setWaitHandler([&] { ++waits; });
+        QCOMPARE(connection.Execute(QStringLiteral("SELECT SLEEP(0.5)")).text(0), u"0");
+        QVERIFY2(waits >= 10, qPrintable(QString::number(waits)));
+
+        // A handler that throws abandons the query; the connection stays usable.
+        struct Abandoned {};
+        connection.setWaitHandler([] { throw Abandoned(); });
+        RecordSet rows;
+        rows.Open(QStringLiteral("SELECT SLEEP(30)"), connection, Ado::adOpenDynamic,
+                  Ado::adLockOptimistic);
+        bool abandoned = false;
+        try {
+            rows.RecordCount();
+        } catch (const Abandoned&) {
+            abandoned = true;
+        }
+        QVERIFY(abandoned);
+        QVERIFY(!rows.isOpen());
+        connection.setWaitHandler({});
+        QCOMPARE(connection.Execute(QStringLiteral("SELECT 7")).text(0), u"7");
+    }
+
     void serverStoppedDuringQuery()
     {
         QTemporaryDir dir;
