@@ -7,6 +7,7 @@
 
 #include <QStringDecoder>
 
+#include <future>
 #include <vector>
 
 struct Connection::Handles {
@@ -50,8 +51,10 @@ struct RecordSet::Cursor {
         SQLSMALLINT target = SQL_C_WCHAR;  // or SQL_C_CHAR (UTF-8), SQL_C_BINARY
         bool bit = false;                  // a BIT(1), shown as "0" or "1"
         SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
-        std::vector<char> buffer;
-        std::vector<SQLLEN> indicators;
+        // Where the column's values and lengths lie within one half of the
+        // bound buffers.
+        size_t valuesAt = 0;
+        size_t lengthsAt = 0;
         // The current row's value.
         bool null = true;
         QStringView text;
@@ -79,11 +82,16 @@ struct RecordSet::Cursor {
     qint64 count = -1;
     bool atEnd = true;
     bool ran = false;
+    QString text;  // the statement
 
 private:
     void describe();
     void bindBlock();
     void fetch();
+    // Lets the driver fill the half of the bound buffers not being read with
+    // the next block, on a thread of its own.
+    void fetchAhead();
+    void awaitFetchAhead();
     void load();
     void readSingleRowsFromHere();
     void readData(SQLUSMALLINT number, Column& column);
@@ -97,4 +105,13 @@ private:
     SQLULEN blockStart = 1;  // the result's row number of the block's first row
     SQLULEN fetched = 0;     // rows in the current block
     SQLULEN row = 0;         // the current row within the block
+
+    // The bound buffers: two halves of the same layout, one read here while
+    // the driver fills the other.
+    std::vector<char> halves;
+    size_t halfBytes = 0;
+    int reading = 0;            // the half the current block is in
+    SQLLEN bindOffset = 0;      // the half the driver fills next, as an offset
+    SQLULEN driverFetched = 0;  // rows the driver put there
+    std::future<SQLRETURN> ahead;
 };
