@@ -1,7 +1,10 @@
 // Preview benchmark: converts a table of N rows of the test database's "big"
 // shape (8 columns) into the options page's preview box, the way "Apply
 // Changes" does (yielding every 10 ms), saves it to a file as "Finish" does,
-// and prints the seconds each took and the peak resident memory after each.
+// and prints the seconds each took, the peak resident memory after each, the
+// longest single turn of the event loop during the fill (the gathered text
+// appended to the box and repainted) and the longest time the loop waited
+// for its next turn.
 // Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen preview_bench [ROWS]
 // ROWS defaults to 1,000,000.
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -56,17 +60,24 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
 
     const QString table = makeTable(rows);
+    const long tablePeak = peakKilobytes();
     PreviewBox box(nullptr);
     box.resize(376, 137);
     box.show();
 
     QElapsedTimer sinceYield;
     sinceYield.start();
+    qint64 longestTurn = 0;  // ns
+    qint64 longestWait = 0;  // ns
     ConversionHooks hooks;
     hooks.progress = [](double) {};
     hooks.yield = [&] {
         if (sinceYield.elapsed() >= 10) {
+            longestWait = std::max(longestWait, sinceYield.nsecsElapsed());
+            QElapsedTimer turn;
+            turn.start();
             QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed());
             sinceYield.restart();
         }
     };
@@ -91,12 +102,18 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("preview.xml"));
     timer.restart();
-    SaveTextToFile([&box](const std::function<void(QByteArrayView)>& write) { write(box.utf8Text()); }, path, [](const QString&) { return true; });
+    SaveTextToFile([&box](const std::function<void(QByteArrayView)>& write) { box.document().forEachChunk(write); },
+                   path, [](const QString&) { return true; });
     const double save = timer.nsecsElapsed() / 1e9;
 
-    std::printf("rows %d, XML %.1f MB (%lld bytes/row)\n", rows, box.length() / 1e6,
-                rows > 0 ? static_cast<long long>(box.length() / rows) : 0LL);
+    const qint64 bytes = box.document().size();
+    std::printf("rows %d, XML %.1f MB (%lld bytes/row), %lld lines\n", rows, bytes / 1e6,
+                rows > 0 ? static_cast<long long>(bytes / rows) : 0LL,
+                static_cast<long long>(box.document().lineCount()));
+    std::printf("table text made: peak memory %.0f MiB\n", tablePeak / 1024.0);
     std::printf("filled in %.2f s (peak memory %.0f MiB), saved in %.2f s (peak %.0f MiB)\n",
                 fill, filledPeak / 1024.0, save, peakKilobytes() / 1024.0);
+    std::printf("longest append+repaint turn %.1f ms, longest wait between turns %.1f ms\n",
+                longestTurn / 1e6, longestWait / 1e6);
     return 0;
 }

@@ -110,9 +110,10 @@ QString Form3::previewText() const
     return RichTextBox1->previewText();
 }
 
-QByteArray Form3::previewUtf8() const
+const PreviewDocument& Form3::previewDocument() const
 {
-    return RichTextBox1->utf8Text();
+    RichTextBox1->flush();
+    return RichTextBox1->document();
 }
 
 void Form3::RichTextBox1_Change(bool holdsText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/convert_to_xml.h"
+#include "output/preview_document.h"
 #include "shell/page.h"
 
 class QCheckBox;
@@ -35,8 +36,9 @@ public:
     XmlSink& previewSink();
     // The preview's whole text, exactly as shown (CR LF line breaks).
     QString previewText() const;
-    // The same in UTF-8, without a copy; valid until the preview changes.
-    QByteArray previewUtf8() const;
+    // The same text held once in UTF-8, read in pieces without a copy;
+    // valid until the preview changes.
+    const PreviewDocument& previewDocument() const;
 
     // Every change of the preview's text: "Next >" only while it holds text.
     void RichTextBox1_Change(bool holdsText);

@@ -85,7 +85,7 @@ void Form4::PushButton6_Click()
     trap.step(116, [&] {
         written = SaveTextToFile(
             [&w](const std::function<void(QByteArrayView)>& write) {
-                write(w.form3().previewUtf8());
+                w.form3().previewDocument().forEachChunk(write);
             },
             path,
             [this, &w](const QString& question) {

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "convert/convert_to_xml.h"
+#include "output/preview_document.h"
 
-#include <Qsci/qsciscintilla.h>
-
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QByteArray>
+#include <QStringEncoder>
 #include <memory>
 
 // The preview of the XML: plain, editable text whose line ends are kept
-// exactly as written (CR LF, also for a typed Enter). Right-button presses
-// give it the keyboard focus; it opens no menu of its own.
-class PreviewBox : public QsciScintilla {
+// exactly as written (CR LF, also for a typed Enter). Only the lines in view
+// are decoded and laid out, so a preview of millions of lines costs about
+// its text and a line index. Right-button presses give it the keyboard
+// focus; it opens no menu of its own.
+class PreviewBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit PreviewBox(QWidget* parent);
@@ -18,42 +22,98 @@ public:
 
     // The whole text, exactly as shown.
     QString previewText();
-    // The same in UTF-8, as the box keeps it: no copy, valid until the text
-    // changes or the box is destroyed.
-    QByteArray utf8Text();
+    // The text itself: what is shown, edited and saved.
+    const PreviewDocument& document() const;
 
-    // The conversion's output. Each call to add text to the box costs far
-    // more than the text itself, so rows are gathered and shown in larger
-    // pieces: whenever pending events are processed (the conversion's
-    // yields), when a piece grows large, and when the conversion ends.
+    // The conversion's output. Rows are gathered and shown in larger pieces:
+    // whenever pending events are processed (the conversion's yields), when
+    // a piece grows large, and when the conversion ends.
     XmlSink& sink();
     // Shows at once whatever the conversion wrote and the box does not show yet.
     void flush();
 
+    // The caret, as a byte offset, and the text selected from there.
+    qint64 cursorPosition() const { return caret_; }
+    QByteArray selectedText() const;
+
 signals:
-    // Sent as each change of the text begins (typed, pasted, undone or
-    // written by a conversion), with whether the box holds text after it.
+    // Sent on every change of the text (typed, pasted, cut, undone, redone,
+    // emptied or added to by a conversion), with whether the box holds text
+    // after it.
     void contentChanged(bool holdsText);
 
 protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     class Sink;
     friend class Sink;
+    struct Line;
 
     void clearAll();
     void gather(QStringView text);
-    void aboutToChange(int type, int length);
-    // Room in the document for `more` bytes, grown in large steps.
-    void reserve(qsizetype more);
-    // Changes made by the conversion are not for the user to undo.
-    template <class Change>
-    void withoutUndo(Change&& change);
 
+    // Editing and moving; every change of the text ends in changed().
+    void edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind);
+    // Puts `utf8` in place of the selection, or at the caret.
+    void typeText(QByteArrayView utf8, PreviewDocument::Kind kind = PreviewDocument::Kind::Typing);
+    // After each change of the text: the caret, the view, and the signal.
+    void changed(qint64 caret);
+    void erase(bool backwards);
+    void copy() const;
+    void cut();
+    void paste();
+    void undoOrRedo(bool undo);
+    void moveCaret(qint64 offset, bool keepAnchor);
+    bool moveByKey(QKeyEvent* event);
+    bool editByKey(QKeyEvent* event);
+    void selectWordAt(qint64 offset);
+    void extendDrag();
+    qint64 wordStart(qint64 offset) const;
+    qint64 wordEnd(qint64 offset) const;
+
+    // Where things are on screen.
+    Line layLine(qint64 line) const;
+    int lineHeight() const;
+    int visibleLines() const;  // lines wholly in view, at least one
+    qint64 firstVisibleLine() const;
+    qint64 offsetAt(QPoint point) const;
+    qint64 offsetInLine(qint64 line, qreal x) const;
+    qreal caretX() const;
+    QRect caretRect() const;
+    void noteWidth(qreal width) const;
+    int horizontalMaximum() const;
+    void updateScrollBars();
+    void ensureCaretVisible();
+    void restartBlink();
+
+    PreviewDocument document_;
     QByteArray pending_;  // UTF-8
+    QStringEncoder encoder_{QStringEncoder::Utf8};
     bool flushPosted_ = false;
-    qsizetype room_ = 0;  // bytes the document holds without growing
     std::unique_ptr<Sink> sink_;
+
+    qint64 caret_ = 0;
+    qint64 anchor_ = 0;
+    qreal wantedX_ = -1;  // kept while moving up and down
+    mutable qreal widest_ = 0;  // the widest line laid out since the text was replaced
+    bool caretShown_ = true;
+    bool selecting_ = false;  // a left-button drag
+    QPoint dragPoint_;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
 };

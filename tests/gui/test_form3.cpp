@@ -200,7 +200,7 @@ private slots:
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
             const int progress = page.ProgressBar1->value();
-            if (progress > 0 && progress < 100 && page.RichTextBox1->length() > 0)
+            if (progress > 0 && progress < 100 && !page.RichTextBox1->document().isEmpty())
                 seenPart = true;
         });
         watch.start(0);
@@ -232,14 +232,14 @@ private slots:
         sink.clear();
         sink.append(first);
         QCoreApplication::processEvents();
-        QCOMPARE(box->text(), first);
+        QCOMPARE(QString::fromUtf8(box->document().toUtf8()), first);
         QVERIFY(page.PushButton7->isEnabled());
         // The root end tag closes the conversion: all of it shows at once.
         sink.append(u" <row>\r\n  <a>2</a>\r\n </row>\r\n");
         sink.append(u"</XML>");
-        QCOMPARE(box->text(), first + " <row>\r\n  <a>2</a>\r\n </row>\r\n</XML>");
+        QCOMPARE(QString::fromUtf8(box->document().toUtf8()), first + " <row>\r\n  <a>2</a>\r\n </row>\r\n</XML>");
         sink.clear();
-        QVERIFY(box->text().isEmpty());
+        QVERIFY(box->document().isEmpty());
         QVERIFY(!page.PushButton7->isEnabled());
     }
 

@@ -1,0 +1,275 @@
+#include "output/preview_document.h"
+
+#include <QTest>
+
+#include <random>
+
+namespace {
+// Where each line starts in `text`, the plain way.
+QList<qint64> lineStartsOf(const QByteArray& text)
+{
+    QList<qint64> starts{0};
+    for (qint64 i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            starts.append(i + 1);
+    }
+    return starts;
+}
+
+// The document against a plain copy of what it should hold: bytes, chunks and every line.
+QString mismatch(const PreviewDocument& document, const QByteArray& expected)
+{
+    if (document.toUtf8() != expected)
+        return QStringLiteral("text differs");
+    QByteArray chunks;
+    document.forEachChunk([&](QByteArrayView chunk) { chunks.append(chunk); });
+    if (chunks != expected)
+        return QStringLiteral("chunks differ");
+    if (document.size() != expected.size() || document.isEmpty() != expected.isEmpty())
+        return QStringLiteral("size differs");
+    const QList<qint64> starts = lineStartsOf(expected);
+    if (document.lineCount() != starts.size())
+        return QStringLiteral("%1 lines instead of %2").arg(document.lineCount()).arg(starts.size());
+    for (qint64 line = 0; line < starts.size(); ++line) {
+        const qint64 start = starts[line];
+        if (document.lineStart(line) != start)
+            return QStringLiteral("line %1 starts at %2, not %3").arg(line).arg(document.lineStart(line)).arg(start);
+        if (document.lineOf(start) != line || (start > 0 && document.lineOf(start - 1) != line - 1))
+            return QStringLiteral("lineOf wrong around line %1").arg(line);
+        qint64 end = line + 1 < starts.size() ? starts[line + 1] - 1 : expected.size();
+        if (line + 1 < starts.size() && end > start && expected[end - 1] == '\r')
+            --end;
+        if (document.lineEnd(line) != end)
+            return QStringLiteral("line %1 ends at %2, not %3").arg(line).arg(document.lineEnd(line)).arg(end);
+    }
+    if (document.lineOf(expected.size()) != starts.size() - 1)
+        return QStringLiteral("lineOf the end is wrong");
+    return {};
+}
+
+// Lines of every length, some longer than a block.
+QByteArray sampleText(qint64 size)
+{
+    QByteArray text;
+    int n = 0;
+    while (text.size() < size) {
+        ++n;
+        const int length = n % 97 == 0 ? 300000 : (n * 37) % 120;
+        text += QByteArray(length, char('a' + n % 26));
+        text += n % 5 == 0 ? "\n" : "\r\n";
+    }
+    text.truncate(size);
+    return text;
+}
+}
+
+class TestPreviewDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void appendsAcrossBlocksKeepTheTextAndItsLines()
+    {
+        PreviewDocument document;
+        QCOMPARE(document.lineCount(), 1);
+        QCOMPARE(document.lineEnd(0), 0);
+        QVERIFY(document.isEmpty());
+
+        const QByteArray text = sampleText(11 * 1024 * 1024);
+        // Pieces of every size, one of them larger than any block.
+        const qint64 sizes[] = {1, 2, 65533, 1, 3, 131072, 7, 5 * 1024 * 1024, 999, 1 << 20};
+        qint64 at = 0;
+        for (int i = 0; at < text.size(); ++i) {
+            const qint64 size = std::min(sizes[i % std::size(sizes)], text.size() - at);
+            document.append(QByteArrayView(text).sliced(at, size));
+            at += size;
+        }
+        QCOMPARE(mismatch(document, text), QString());
+        int chunks = 0;
+        document.forEachChunk([&](QByteArrayView) { ++chunks; });
+        QVERIFY2(chunks < 16, qPrintable(QString::number(chunks)));
+
+        QCOMPARE(document.mid(65530, 10), text.mid(65530, 10));
+        QCOMPARE(document.at(65536), text[65536]);
+        QCOMPARE(document.at(-1), '\0');
+        QCOMPARE(document.at(text.size()), '\0');
+
+        document.clear();
+        QCOMPARE(mismatch(document, QByteArray()), QString());
+        document.append("x\r\ny");
+        QCOMPARE(mismatch(document, "x\r\ny"), QString());
+    }
+
+    void lineBreaksAreCrLfOrLfAndABareCrStaysInItsLine()
+    {
+        PreviewDocument document;
+        document.append("a\r\nb\rc\n\r\n\r");
+        QCOMPARE(document.lineCount(), 4);
+        QCOMPARE(document.lineText(0), QByteArray("a"));
+        QCOMPARE(document.lineText(1), QByteArray("b\rc"));
+        QCOMPARE(document.lineText(2), QByteArray(""));
+        QCOMPARE(document.lineText(3), QByteArray("\r"));
+        QCOMPARE(document.lineEnd(2), 7);
+
+        // The caret steps over CR LF as one and never stops between them.
+        QCOMPARE(document.nextPosition(1), 3);
+        QCOMPARE(document.previousPosition(3), 1);
+        QCOMPARE(document.validPosition(2), 1);
+        QCOMPARE(document.nextPosition(4), 5);  // the bare CR is a character
+        QCOMPARE(document.previousPosition(6), 5);
+        QCOMPARE(document.nextPosition(6), 7);  // LF alone
+        QCOMPARE(document.nextPosition(9), 10);
+        QCOMPARE(document.nextPosition(10), 10);
+        QCOMPARE(document.previousPosition(0), 0);
+
+        // A CR and an LF that meet by an edit make one break.
+        PreviewDocument joined;
+        joined.append("x\ry\nz");
+        joined.replace(2, 1, {});
+        QCOMPARE(joined.toUtf8(), QByteArray("x\r\nz"));
+        QCOMPARE(joined.lineText(0), QByteArray("x"));
+        QCOMPARE(joined.validPosition(2), 1);
+    }
+
+    void theCaretNeverLandsInsideAUtf8Sequence()
+    {
+        PreviewDocument document;
+        // é, 東, an emoji, x, a stray continuation byte, a cut-off sequence, (
+        const QByteArray text("\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80x\x80\xC3(");
+        document.append(text);
+        QList<qint64> forward{0};
+        while (forward.last() < document.size())
+            forward.append(document.nextPosition(forward.last()));
+        QCOMPARE(forward, (QList<qint64>{0, 2, 5, 9, 10, 11, 12, 13}));
+        QList<qint64> backward{document.size()};
+        while (backward.last() > 0)
+            backward.append(document.previousPosition(backward.last()));
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(backward, forward);
+        QCOMPARE(document.validPosition(1), 0);
+        QCOMPARE(document.validPosition(4), 2);
+        QCOMPARE(document.validPosition(8), 5);
+        QCOMPARE(document.validPosition(11), 11);
+        QCOMPARE(document.nextPosition(3), 5);  // from inside a sequence: the next character
+
+        QCOMPARE(PreviewDocument::sequenceLength("\xC0\x80"), 1);      // overlong
+        QCOMPARE(PreviewDocument::sequenceLength("\xE0\x80\x80"), 1);  // overlong
+        QCOMPARE(PreviewDocument::sequenceLength("\xED\xA0\x80"), 1);  // surrogate
+        QCOMPARE(PreviewDocument::sequenceLength("\xF4\x90\x80\x80"), 1);  // past U+10FFFF
+        QCOMPARE(PreviewDocument::sequenceLength("\xE6\x9D"), 1);      // cut off
+        QCOMPARE(PreviewDocument::sequenceLength("\xF4\x8F\xBF\xBF"), 4);
+        QCOMPARE(PreviewDocument::sequenceLength(""), 0);
+    }
+
+    void editsAtBlockAndPieceBoundariesKeepTextAndLines()
+    {
+        PreviewDocument document;
+        QByteArray expected = sampleText(200000);
+        // Two appends, so that a block boundary (64 KiB) and a piece boundary lie inside.
+        document.append(QByteArrayView(expected).first(70000));
+        document.append(QByteArrayView(expected).sliced(70000));
+        const QByteArray original = expected;
+
+        struct Change {
+            qint64 offset, length;
+            QByteArray text;
+        };
+        const Change fixed[] = {
+            {65536, 0, "<at the block boundary>\r\n"},
+            {65535, 2, ""},
+            {70000, 0, "A\nB"},
+            {0, 0, "front\r\n"},
+            {65530, 4000, "x"},  // over the block boundary and the pieces just made
+            {0, 7, ""},
+            {expected.size(), 0, "tail"},
+        };
+        QList<Change> changes(std::begin(fixed), std::end(fixed));
+        std::mt19937 random(7);
+        for (int i = 0; i < 300; ++i) {
+            const qint64 size = expected.size() + 100;  // sizes followed as they grow below
+            std::uniform_int_distribution<qint64> offset(0, size);
+            static const QByteArray inserts[] = {"", "q", "\r\n", "line\nline\r\n", "\xC3\xA9", QByteArray(3000, 'z')};
+            changes.append({offset(random), std::uniform_int_distribution<qint64>(0, i % 3 == 0 ? 5000 : 3)(random),
+                            inserts[random() % std::size(inserts)]});
+        }
+        QList<QByteArray> states{expected};
+        for (const Change& change : changes) {
+            const qint64 offset = std::min<qint64>(change.offset, expected.size());
+            const qint64 length = std::min<qint64>(change.length, expected.size() - offset);
+            if (length == 0 && change.text.isEmpty())
+                continue;
+            document.replace(offset, length, change.text);
+            expected.replace(offset, length, change.text);
+            states.append(expected);
+            const QString error = mismatch(document, expected);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+
+        // Every step comes back exactly, in both directions.
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            QVERIFY(document.canUndo());
+            document.undo();
+            QVERIFY2(document.toUtf8() == states[i], qPrintable(QString::number(i)));
+        }
+        QVERIFY(!document.canUndo());
+        QCOMPARE(mismatch(document, original), QString());
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            QVERIFY(document.canRedo());
+            document.redo();
+            QVERIFY2(document.toUtf8() == states[i], qPrintable(QString::number(i)));
+        }
+        QVERIFY(!document.canRedo());
+        QCOMPARE(mismatch(document, expected), QString());
+    }
+
+    void typingAndErasingGoInOneStepEach()
+    {
+        PreviewDocument document;
+        document.append("<a></a>");
+        QVERIFY(!document.canUndo());
+        for (const char* c : {"h", "i", "\r\n", "!"})
+            document.replace(3 + (document.size() - 7), 0, c, PreviewDocument::Kind::Typing);
+        QCOMPARE(document.toUtf8(), QByteArray("<a>hi\r\n!</a>"));
+        // Typing elsewhere is a step of its own.
+        document.replace(0, 0, "X", PreviewDocument::Kind::Typing);
+        // Backspace twice (over "!" and the line break), then Delete twice at the same place.
+        document.replace(8, 1, {}, PreviewDocument::Kind::Erasing);
+        document.replace(6, 2, {}, PreviewDocument::Kind::Erasing);
+        document.replace(6, 1, {}, PreviewDocument::Kind::Erasing);
+        document.replace(6, 1, {}, PreviewDocument::Kind::Erasing);
+        QCOMPARE(document.toUtf8(), QByteArray("X<a>hia>"));
+
+        QCOMPARE(document.undo(), 11);  // the caret goes behind what came back
+        QCOMPARE(document.toUtf8(), QByteArray("X<a>hi\r\n!</a>"));
+        QCOMPARE(document.undo(), 0);
+        QCOMPARE(document.toUtf8(), QByteArray("<a>hi\r\n!</a>"));
+        QCOMPARE(document.undo(), 3);
+        QCOMPARE(document.toUtf8(), QByteArray("<a></a>"));
+        QVERIFY(!document.canUndo());
+        QCOMPARE(document.redo(), 8);
+        QCOMPARE(document.toUtf8(), QByteArray("<a>hi\r\n!</a>"));
+
+        // A new edit forgets what could be redone; a moved caret ends the typing step.
+        document.replace(8, 0, "1", PreviewDocument::Kind::Typing);
+        QVERIFY(!document.canRedo());
+        document.endTyping();
+        document.replace(9, 0, "2", PreviewDocument::Kind::Typing);
+        document.undo();
+        QCOMPARE(document.toUtf8(), QByteArray("<a>hi\r\n!1</a>"));
+        // Typing over a selection is one step, and typing on from there joins it.
+        document.replace(3, 2, "yo", PreviewDocument::Kind::Typing);
+        document.replace(5, 0, "u", PreviewDocument::Kind::Typing);
+        QCOMPARE(document.toUtf8(), QByteArray("<a>you\r\n!1</a>"));
+        document.undo();
+        QCOMPARE(document.toUtf8(), QByteArray("<a>hi\r\n!1</a>"));
+
+        // The conversion's text replaces the history.
+        document.append("more");
+        QVERIFY(!document.canUndo() && !document.canRedo());
+        document.replace(0, 0, "z");
+        document.clear();
+        QVERIFY(!document.canUndo());
+        QVERIFY(document.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreviewDocument)
+#include "test_preview_document.moc"
