@@ -1,3 +1,4 @@
+#include "shell/core/huge_pages.h"
 #include "shell/core/settings_store.h"
 #include "shell/desktop.h"
 #include "shell/wizard.h"
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    StartWithHugePages(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillborne"));
     // The program ends only when a page is closed or "Exit" is pressed, also
