@@ -129,7 +129,7 @@ void Conversion::prepare()
     trap_.step(s.clearPending, [&] { pending_.clear(); });
     trap_.step(s.clearPreview, [&] { sink_.clear(); });
     trap_.step(s.splitLines, [&] {
-        lines_ = LineReader(text_, separator_);
+        lines_ = LineReader(text_, separator_, hooks_.yield);
         dataLines_ = lines_.remaining();
     });
 }

@@ -4,7 +4,8 @@
 
 using namespace DelimitedScan;
 
-LineReader::LineReader(QStringView text, QStringView separator)
+LineReader::LineReader(QStringView text, QStringView separator,
+                       const std::function<void()>& yield)
     : text_(text), separator_(separator), done_(text.isEmpty())
 {
     nextQuote_ = text_.indexOf(quote);
@@ -14,7 +15,8 @@ LineReader::LineReader(QStringView text, QStringView separator)
     LineReader counter = *this;
     while (!counter.done_) {
         counter.advance();
-        ++remaining_;
+        if (++remaining_ % 512 == 0 && yield)
+            yield();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <functional>
+
 // The lines of a delimited text, read one after the other without copying.
 // Lines end at CR LF, except inside a quoted field (one that begins with '"'
 // right at the start of a line or right after a separator). An empty text has
@@ -9,8 +11,9 @@
 class LineReader {
 public:
     LineReader() = default;
-    // Counts the lines at once, so remaining() is known before the first read.
-    LineReader(QStringView text, QStringView separator);
+    // Counts the lines at once, so remaining() is known before the first read;
+    // a long count calls `yield` now and then.
+    LineReader(QStringView text, QStringView separator, const std::function<void()>& yield = {});
 
     qint64 remaining() const { return remaining_; }
     bool atEnd() const { return remaining_ == 0; }

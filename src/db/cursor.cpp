@@ -1,6 +1,7 @@
 #include "db/connection_internal.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 // A column wider than this is read piece by piece instead of being bound.
@@ -93,10 +94,10 @@ void RecordSet::Cursor::run()
     ran = true;
     try {
         // Run directly rather than as prepared: the driver then reads a large
-    // result a fifth faster.
-    const SQLRETURN rc = owner->waitFor(stmt, [this] {
-        return SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
-    });
+        // result a fifth faster.
+        const SQLRETURN rc = owner->waitFor(stmt, [this] {
+            return SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
+        });
         if (rc != SQL_NO_DATA)
             check(rc, stmt);
         if (columns.empty())
@@ -234,6 +235,10 @@ void RecordSet::Cursor::fetch()
         atEnd = false;
         return;
     }
+    // The driver may still be filling the block; the windows stay alive meanwhile.
+    const auto& wait = owner->waitHandler;
+    while (wait && ahead.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        wait();
     const SQLRETURN rc = ahead.get();
     if (rc == SQL_NO_DATA)
         return;

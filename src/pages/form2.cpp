@@ -138,7 +138,7 @@ bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connect
             ProgressBar1->setValue(static_cast<int>(double(j + 1) / double(count) * 100.0));
         });
         for (int i = 0; i < columns; ++i) {
-            trap.step(142, [&] { w.yieldThrottled(); });
+            trap.step(142, [&] { w.yieldPerValue(); });
             trap.step(144, [&] {
                 AppendField(tableText, NullToText(rows.isNull(i), rows.text(i), u""));
                 tableText.append(QLatin1Char(','));

@@ -143,7 +143,7 @@ void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
     };
     // Gathered rows reach the preview while events are processed.
     Wizard& w = wizard();
-    hooks.yield = [&w] { w.yieldThrottled(); };
+    hooks.yield = [&w] { w.yieldPerValue(); };
     hooks.busyPointer = [&caller](bool busy) {
         caller.setMousePointer(busy ? Pointer::Busy : Pointer::Default);
     };

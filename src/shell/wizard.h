@@ -50,11 +50,18 @@ public:
     // Lets pending events run once. Throws ProgramEnded once the program has ended.
     void yieldNow();
     // Lets pending events run when the last yield is more than a few
-    // milliseconds ago; cheap enough to call once per value.
+    // milliseconds ago.
     void yieldThrottled()
     {
         if (sinceYield_.elapsed() >= yieldIntervalMs)
             yieldNow();
+    }
+    // The same for loops that call it once per value: reading the clock
+    // costs more than a short value, so only every 32nd call reads it.
+    void yieldPerValue()
+    {
+        if (++valueCalls_ % 32 == 0)
+            yieldThrottled();
     }
 
     // Marks a long handler: while one runs, button clicks are ignored.
@@ -86,6 +93,7 @@ private:
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Splash> splash_;
     QElapsedTimer sinceYield_;
+    unsigned valueCalls_ = 0;
     int longRuns_ = 0;
     bool ended_ = false;
 };

@@ -348,6 +348,11 @@ private slots:
         yields.headerRow = false;
         yields.convert("a,b,c\r\n1\r\n1,2,3,4");
         QCOMPARE(yields.yields, 3 + (1 + 3) + (1 + 2 + 3) + (1 + 3));
+
+        // Counting the lines of a long text yields too, before any row.
+        Harness counting;
+        counting.convert(QStringLiteral("id") + QStringLiteral("\r\n7").repeated(4000));
+        QVERIFY2(counting.yields > 2 * 4000, qPrintable(QString::number(counting.yields)));
     }
 
     void useRowTagsIsReadAtEveryRowTagAndField()
