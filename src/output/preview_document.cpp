@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <new>
 #include <sys/mman.h>
 
@@ -32,6 +33,16 @@ char* allocateBlock(size_t size)
     return static_cast<char*>(bytes);
 }
 
+// A large block with every page already written once, made on another
+// thread while the block before it fills up.
+char* preparedBlock()
+{
+    char* bytes = allocateBlock(largestBlockSize);
+    for (size_t at = 0; at < largestBlockSize; at += 4096)
+        bytes[at] = 0;
+    return bytes;
+}
+
 bool isContinuation(char byte)
 {
     return (uchar(byte) & 0xC0) == 0x80;
@@ -39,7 +50,7 @@ bool isContinuation(char byte)
 }
 
 struct PreviewDocument::Block {
-    explicit Block(quint32 size) : data(allocateBlock(size)), capacity(size) {}
+    Block(char* bytes, quint32 size) : data(bytes), capacity(size) {}
     std::unique_ptr<char[], FreeBytes> data;
     quint32 capacity;
     quint32 used = 0;
@@ -70,7 +81,26 @@ struct PreviewDocument::Edit {
 };
 
 PreviewDocument::PreviewDocument() = default;
-PreviewDocument::~PreviewDocument() = default;
+
+PreviewDocument::~PreviewDocument()
+{
+    if (spare_.valid()) {
+        try {
+            std::free(spare_.get());
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
+// The first write to fresh memory costs about as much as the conversion
+// that fills it, so while one large block fills, the next one is prepared
+// on another thread.
+char* PreviewDocument::takeLargeBlock()
+{
+    char* bytes = spare_.valid() ? spare_.get() : preparedBlock();
+    spare_ = std::async(std::launch::async, preparedBlock);
+    return bytes;
+}
 
 void PreviewDocument::clear()
 {
@@ -115,7 +145,9 @@ std::vector<PreviewDocument::Piece> PreviewDocument::store(QByteArrayView utf8)
     while (left > 0) {
         if (blocks_.empty() || blocks_.back()->used == blocks_.back()->capacity) {
             const int shift = int(std::min<size_t>(blocks_.size(), 6));
-            blocks_.push_back(std::make_unique<Block>(std::min(firstBlockSize << shift, largestBlockSize)));
+            const quint32 size = std::min(firstBlockSize << shift, largestBlockSize);
+            char* bytes = size == largestBlockSize ? takeLargeBlock() : allocateBlock(size);
+            blocks_.push_back(std::make_unique<Block>(bytes, size));
         }
         Block& block = *blocks_.back();
         const auto length = quint32(std::min<qint64>(left, block.capacity - block.used));

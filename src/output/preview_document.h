@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,7 @@ private:
     void reindex();
     size_t pieceAt(qint64 offset) const;  // the piece holding the byte at offset
     void forgetHistory();
+    char* takeLargeBlock();
 
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<Piece> pieces_;
@@ -89,4 +91,5 @@ private:
     std::vector<Edit> undo_;
     std::vector<Edit> redo_;
     Kind openKind_ = Kind::Other;  // the kind of the last edit while it may go on
+    std::future<char*> spare_;     // the next large block, being prepared
 };

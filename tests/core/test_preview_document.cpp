@@ -96,6 +96,11 @@ private slots:
         QCOMPARE(mismatch(document, QByteArray()), QString());
         document.append("x\r\ny");
         QCOMPARE(mismatch(document, "x\r\ny"), QString());
+
+        // Filled again after clearing, in blocks made ready beforehand.
+        document.clear();
+        document.append(text);
+        QCOMPARE(mismatch(document, text), QString());
     }
 
     void lineBreaksAreCrLfOrLfAndABareCrStaysInItsLine()
