@@ -17,8 +17,8 @@ class MemorySink : public XmlSink {
 public:
     explicit MemorySink(qsizetype expected) { text.reserve(expected); }
     void clear() override { text.resize(0); }
-    void append(QStringView more) override { text.append(more); }
-    QString text;
+    void append(QByteArrayView more) override { text.append(more); }
+    QByteArray text;
 };
 
 // A small fixed generator, so every run converts the same text.
@@ -79,7 +79,7 @@ QString makeTable()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString table = makeTable();
+    const QByteArray table = makeTable().toUtf8();
 
     XmlOptionReaders options;
     options.separator = [] { return QStringLiteral(","); };
@@ -106,8 +106,8 @@ int main(int argc, char** argv)
             best = seconds;
     }
 
-    const double inputMb = double(table.toUtf8().size()) / 1e6;
-    const double outputMb = double(sink.text.toUtf8().size()) / 1e6;
+    const double inputMb = double(table.size()) / 1e6;
+    const double outputMb = double(sink.text.size()) / 1e6;
     std::printf("input      %.1f MB (%d data lines, 8 fields)\n", inputMb, dataLines);
     std::printf("output     %.1f MB\n", outputMb);
     std::printf("seconds    %.3f (best of 3)\n", best);

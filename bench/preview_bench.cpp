@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
 
-    const QString table = makeTable(rows);
+    const QByteArray table = makeTable(rows).toUtf8();
     const long tablePeak = peakKilobytes();
     PreviewBox box(nullptr);
     box.resize(376, 137);

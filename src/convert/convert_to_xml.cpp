@@ -68,13 +68,13 @@ constexpr qsizetype allFields = std::numeric_limits<qsizetype>::max();
 
 // The element texts of one field name, made once per conversion.
 struct FieldTags {
-    QString open;   // "<" + name + ">"
-    QString close;  // "</" + name + ">" + CR LF
+    QByteArray open;   // "<" + name + ">"
+    QByteArray close;  // "</" + name + ">" + CR LF
 };
 
 class Conversion {
 public:
-    Conversion(const QString& storedText, const XmlOptionReaders& options, XmlSink& sink,
+    Conversion(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps)
         : text_(storedText), options_(options), sink_(sink), hooks_(hooks), trap_(trap),
           steps_(steps)
@@ -96,21 +96,21 @@ private:
     void writeFields();
     void finish();
 
-    QStringView firstLine() const;
-    void addName(const QString& name);
-    const QString& indentText();
+    QByteArrayView firstLine() const;
+    void addName(QByteArrayView name);
+    const QByteArray& indentText();
 
-    const QString& text_;
+    const QByteArray& text_;
     const XmlOptionReaders& options_;
     XmlSink& sink_;
     const ConversionHooks& hooks_;
     StepTrap& trap_;
     const ConversionSteps& steps_;
 
-    QString separator_, xmlTag_, rowTag_;
+    QByteArray separator_, xmlTag_, rowTag_;
     qint16 indentation_ = 0;
     qint16 indentTextFor_ = 0;
-    QString indentText_;
+    QByteArray indentText_;
     LineReader lines_;
     qint64 dataLines_ = 0;
     std::vector<FieldTags> names_;
@@ -122,9 +122,9 @@ void Conversion::prepare()
 {
     const ConversionSteps& s = steps_;
     trap_.step(s.indentation, [&] { indentation_ = 0; });
-    trap_.step(s.readSeparator, [&] { separator_ = options_.separator(); });
-    trap_.step(s.readXmlTag, [&] { xmlTag_ = options_.xmlTag(); });
-    trap_.step(s.readRowTag, [&] { rowTag_ = options_.rowTag(); });
+    trap_.step(s.readSeparator, [&] { separator_ = options_.separator().toUtf8(); });
+    trap_.step(s.readXmlTag, [&] { xmlTag_ = options_.xmlTag().toUtf8(); });
+    trap_.step(s.readRowTag, [&] { rowTag_ = options_.rowTag().toUtf8(); });
     trap_.step(s.busyPointer, [&] { hooks_.busyPointer(true); });
     trap_.step(s.clearPending, [&] { pending_.clear(); });
     trap_.step(s.clearPreview, [&] { sink_.clear(); });
@@ -134,24 +134,23 @@ void Conversion::prepare()
     });
 }
 
-QStringView Conversion::firstLine() const
+QByteArrayView Conversion::firstLine() const
 {
     if (lines_.atEnd())
         throw Failure(QStringLiteral("The text to convert is empty: it has no first line."));
     return lines_.peek();
 }
 
-void Conversion::addName(const QString& name)
+void Conversion::addName(QByteArrayView name)
 {
-    names_.push_back({QLatin1Char('<') + name + QLatin1Char('>'),
-                      QStringLiteral("</") + name + QStringLiteral(">\r\n")});
+    names_.push_back({'<' + name.toByteArray() + '>', "</" + name.toByteArray() + ">\r\n"});
 }
 
 void Conversion::nameFields()
 {
     const ConversionSteps& s = steps_;
     if (trap_.test(s.headerTest, [&] { return options_.headerRow(); })) {
-        std::optional<QStringView> header;
+        std::optional<QByteArrayView> header;
         trap_.step(s.headerLine, [&] {
             header = firstLine();
             lines_.next();  // the data lines are the ones after it
@@ -169,7 +168,7 @@ void Conversion::nameFields()
     if (trap_.test(s.plainTest, [&] { return !options_.headerRow(); })) {
         qsizetype fieldCount = 0;
         trap_.step(s.plainFirstLine, [&] {
-            const QStringView line = firstLine();
+            const QByteArrayView line = firstLine();
             std::vector<RawField> fields;
             splitFields(line, separator_, lines_.mayHoldQuotes(), allFields, fields);
             fieldCount = qsizetype(fields.size());
@@ -178,7 +177,7 @@ void Conversion::nameFields()
         for (qsizetype k = 1; k <= count; ++k) {
             trap_.step(s.plainYield, [&] { hooks_.yield(); });
             trap_.step(s.plainNameAdded[0],
-                       [&] { addName(QStringLiteral("header") + QString::number(k)); });
+                       [&] { addName("header" + QByteArray::number(k)); });
         }
     }
 }
@@ -188,9 +187,9 @@ void Conversion::writeRows()
     const ConversionSteps& s = steps_;
     trap_.step(s.rootStart, [&] {
         pending_.clear();
-        pending_.put(u"<");
+        pending_.put("<");
         pending_.put(xmlTag_);
-        pending_.put(u">\r\n");
+        pending_.put(">\r\n");
     });
     const qint64 n = trap_.count(s.lineLoop, [&] { return dataLines_; });
     for (qint64 i = 0; i < n; ++i) {
@@ -211,16 +210,16 @@ void Conversion::writeRows()
         }
         if (trap_.test(s.rowStartTest, [&] { return options_.useRowTags(); }))
             trap_.step(s.rowStart, [&] {
-                pending_.put(u" <");
+                pending_.put(" <");
                 pending_.put(rowTag_);
-                pending_.put(u">\r\n");
+                pending_.put(">\r\n");
             });
         writeFields();
         if (trap_.test(s.rowEndTest, [&] { return options_.useRowTags(); }))
             trap_.step(s.rowEnd, [&] {
-                pending_.put(u" </");
+                pending_.put(" </");
                 pending_.put(rowTag_);
-                pending_.put(u">\r\n");
+                pending_.put(">\r\n");
             });
         trap_.step(s.writeRow, [&] { sink_.append(pending_.text()); });
         trap_.step(s.clearPendingRow, [&] { pending_.clear(); });
@@ -249,9 +248,9 @@ void Conversion::finish()
 {
     const ConversionSteps& s = steps_;
     trap_.step(s.rootEnd, [&] {
-        pending_.put(u"</");
+        pending_.put("</");
         pending_.put(xmlTag_);
-        pending_.put(u">");
+        pending_.put(">");
     });
     trap_.step(s.writeRootEnd, [&] { sink_.append(pending_.text()); });
     trap_.step(s.clearPendingEnd, [&] { pending_.clear(); });
@@ -261,17 +260,17 @@ void Conversion::finish()
 
 // IndentSpaces makes every indentation; it is only called again when the
 // indentation changes.
-const QString& Conversion::indentText()
+const QByteArray& Conversion::indentText()
 {
     if (indentation_ != indentTextFor_) {
-        indentText_ = IndentSpaces(indentation_);
+        indentText_ = IndentSpaces(indentation_).toUtf8();
         indentTextFor_ = indentation_;
     }
     return indentText_;
 }
 }  // namespace
 
-void ConvertToXml(const QString& storedText, const XmlOptionReaders& options, XmlSink& sink,
+void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                   const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps)
 {
     Conversion(storedText, options, sink, hooks, trap, steps).run();

@@ -2,20 +2,22 @@
 
 #include "shell/core/step_trap.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 #include <functional>
 
 // IndentSpaces: that many blanks; the empty text for a count below 1.
 QString IndentSpaces(qint16 count);
 
-// Where the XML goes, one data line at a time (the root start tag arrives with
-// the first row, the root end tag last, without a line break after it).
+// Where the XML goes, in UTF-8, one data line at a time (the root start tag
+// arrives with the first row, the root end tag last, without a line break
+// after it).
 class XmlSink {
 public:
     virtual ~XmlSink() = default;
-    virtual void clear() = 0;                    // empties the output
-    virtual void append(QStringView text) = 0;   // adds to its end
+    virtual void clear() = 0;                       // empties the output
+    virtual void append(QByteArrayView utf8) = 0;   // adds to its end
 };
 
 // The options, read at the moments the conversion names: the separating
@@ -63,9 +65,9 @@ struct ConversionSteps {
     static const ConversionSteps applyChanges;   // Form3 "Apply Changes"
 };
 
-// Converts delimited text (lines split at CR LF, fields at the separating
-// character, quoted fields read whole) into XML under the options. Failures
+// Converts delimited UTF-8 text (lines split at CR LF, fields at the
+// separating character, quoted fields read whole) into XML under the options. Failures
 // are reported through the trap under the caller's step numbers, and the
 // conversion goes on after each.
-void ConvertToXml(const QString& storedText, const XmlOptionReaders& options, XmlSink& sink,
+void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                   const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps);

@@ -1,22 +1,35 @@
 #pragma once
 
-#include <QStringView>
+#include <QByteArrayView>
 
-// Scanning primitives shared by the line reader and the field splitter.
+#include <cstring>
+
+// Scanning primitives shared by the line reader and the field splitter, on
+// UTF-8 text: every character they look for is ASCII, so no byte they find
+// lies inside a longer character.
 // A field that begins with '"' is quoted: it runs to the next '"' that is not
 // doubled, and separators and line breaks inside it belong to the field.
 namespace DelimitedScan {
 
-constexpr char16_t quote = u'"';
+constexpr char quote = '"';
+
+// The first `c` at or after `from`; text.size() when there is none.
+inline qsizetype findChar(QByteArrayView text, char c, qsizetype from)
+{
+    if (from >= text.size())
+        return text.size();
+    const void* found = std::memchr(text.data() + from, c, size_t(text.size() - from));
+    return found ? static_cast<const char*>(found) - text.data() : text.size();
+}
 
 // The first CR LF at or after `from`; text.size() when there is none.
-inline qsizetype findLineBreak(QStringView text, qsizetype from)
+inline qsizetype findLineBreak(QByteArrayView text, qsizetype from)
 {
     for (;;) {
-        const qsizetype cr = text.indexOf(u'\r', from);
-        if (cr < 0)
+        const qsizetype cr = findChar(text, '\r', from);
+        if (cr >= text.size())
             return text.size();
-        if (cr + 1 < text.size() && text[cr + 1] == u'\n')
+        if (cr + 1 < text.size() && text[cr + 1] == '\n')
             return cr;
         from = cr + 1;
     }
@@ -24,13 +37,13 @@ inline qsizetype findLineBreak(QStringView text, qsizetype from)
 
 // The first separator inside [from, end); `end` when there is none. An empty
 // separator never matches, so the whole range stays one field.
-inline qsizetype findSeparator(QStringView text, QStringView separator, qsizetype from,
+inline qsizetype findSeparator(QByteArrayView text, QByteArrayView separator, qsizetype from,
                                qsizetype end)
 {
     if (separator.size() == 1) {
         // Fields are short: a plain loop beats setting up a vector search.
-        const char16_t* chars = text.utf16();
-        const char16_t wanted = separator.utf16()[0];
+        const char* chars = text.data();
+        const char wanted = separator[0];
         while (from < end && chars[from] != wanted)
             ++from;
         return from;
@@ -43,11 +56,11 @@ inline qsizetype findSeparator(QStringView text, QStringView separator, qsizetyp
 
 // The quote that closes a quoted field whose content starts at `from`;
 // text.size() when the quote is never closed.
-inline qsizetype findClosingQuote(QStringView text, qsizetype from)
+inline qsizetype findClosingQuote(QByteArrayView text, qsizetype from)
 {
     for (;;) {
-        const qsizetype q = text.indexOf(quote, from);
-        if (q < 0)
+        const qsizetype q = findChar(text, quote, from);
+        if (q >= text.size())
             return text.size();
         if (q + 1 < text.size() && text[q + 1] == quote) {
             from = q + 2;

@@ -4,14 +4,12 @@
 
 using namespace DelimitedScan;
 
-LineReader::LineReader(QStringView text, QStringView separator,
+LineReader::LineReader(QByteArrayView text, QByteArrayView separator,
                        const std::function<void()>& yield)
     : text_(text), separator_(separator), done_(text.isEmpty())
 {
-    nextQuote_ = text_.indexOf(quote);
-    quotes_ = nextQuote_ >= 0;
-    if (!quotes_)
-        nextQuote_ = text_.size();
+    nextQuote_ = findChar(text_, quote, 0);
+    quotes_ = nextQuote_ < text_.size();
     LineReader counter = *this;
     while (!counter.done_) {
         counter.advance();
@@ -20,7 +18,7 @@ LineReader::LineReader(QStringView text, QStringView separator,
     }
 }
 
-QStringView LineReader::next()
+QByteArrayView LineReader::next()
 {
     if (done_)
         return {};
@@ -28,16 +26,16 @@ QStringView LineReader::next()
     return advance();
 }
 
-QStringView LineReader::peek() const
+QByteArrayView LineReader::peek() const
 {
     LineReader copy = *this;
     return copy.next();
 }
 
-QStringView LineReader::advance()
+QByteArrayView LineReader::advance()
 {
     const qsizetype end = lineEnd(pos_);
-    const QStringView line = text_.sliced(pos_, end - pos_);
+    const QByteArrayView line = text_.sliced(pos_, end - pos_);
     if (end >= text_.size())
         done_ = true;
     else
@@ -47,11 +45,8 @@ QStringView LineReader::advance()
 
 qsizetype LineReader::quoteFrom(qsizetype from)
 {
-    if (nextQuote_ < from) {
-        nextQuote_ = text_.indexOf(quote, from);
-        if (nextQuote_ < 0)
-            nextQuote_ = text_.size();
-    }
+    if (nextQuote_ < from)
+        nextQuote_ = findChar(text_, quote, from);
     return nextQuote_;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QStringView>
+#include <QByteArrayView>
 
 #include <functional>
 
-// The lines of a delimited text, read one after the other without copying.
+// The lines of a delimited UTF-8 text, read one after the other without copying.
 // Lines end at CR LF, except inside a quoted field (one that begins with '"'
 // right at the start of a line or right after a separator). An empty text has
 // no lines; a text ending in CR LF has an empty last line.
@@ -13,7 +13,7 @@ public:
     LineReader() = default;
     // Counts the lines at once, so remaining() is known before the first read;
     // a long count calls `yield` now and then.
-    LineReader(QStringView text, QStringView separator, const std::function<void()>& yield = {});
+    LineReader(QByteArrayView text, QByteArrayView separator, const std::function<void()>& yield = {});
 
     qint64 remaining() const { return remaining_; }
     bool atEnd() const { return remaining_ == 0; }
@@ -21,16 +21,16 @@ public:
     bool mayHoldQuotes() const { return quotes_; }
 
     // The next line; an empty view once every line has been read.
-    QStringView next();
-    QStringView peek() const;
+    QByteArrayView next();
+    QByteArrayView peek() const;
 
 private:
-    QStringView advance();
+    QByteArrayView advance();
     qsizetype lineEnd(qsizetype from);
     qsizetype quoteFrom(qsizetype from);
 
-    QStringView text_;
-    QStringView separator_;
+    QByteArrayView text_;
+    QByteArrayView separator_;
     qsizetype pos_ = 0;
     qsizetype nextQuote_ = 0;  // the first quote at or after some earlier position
     bool quotes_ = false;

@@ -9,68 +9,76 @@ constexpr quint64 bit(int c) { return quint64(1) << c; }
 constexpr quint64 specialBelow64 = (bit(9) - 1) | bit(11) | bit(12) | (bit(32) - bit(14))
                                    | bit('&') | bit('<') | bit('>');
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+// The bytes of the character starting at `p` (not ASCII): its length when it
+// is well-formed UTF-8 and allowed in XML, minus its length when it is
+// well-formed but not allowed (U+FFFE, U+FFFF), 0 when it is not UTF-8.
+int characterAt(const uchar* p, qsizetype left)
+{
+    const auto follows = [&](int k) { return k < left && (p[k] & 0xC0) == 0x80; };
+    const uchar c = p[0];
+    if (c >= 0xC2 && c <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!follows(1) || !follows(2) || (c == 0xE0 && p[1] < 0xA0)  // too long a form
+            || (c == 0xED && p[1] >= 0xA0))                            // a surrogate
+            return 0;
+        return c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE ? -3 : 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!follows(1) || !follows(2) || !follows(3) || (c == 0xF0 && p[1] < 0x90)
+            || (c == 0xF4 && p[1] >= 0x90))  // too long a form, or beyond U+10FFFF
+            return 0;
+        return 4;
+    }
+    return 0;
+}
 }
 
 void PendingXml::grow(qsizetype needed)
 {
     capacity_ = std::max({needed, 2 * capacity_, qsizetype(4096)});
     buffer_.resize(capacity_);
-    chars_ = reinterpret_cast<char16_t*>(buffer_.data());
+    chars_ = buffer_.data();
 }
 
-void PendingXml::putEscaped(QStringView text, char16_t& heldHigh)
+void PendingXml::putEscaped(QByteArrayView text)
 {
     if (text.isEmpty())
         return;
-    room(5 * text.size() + 1);  // "&amp;" is the longest replacement; 1 for a held half
-    const char16_t* from = text.utf16();
+    room(5 * text.size());  // "&amp;" is the longest replacement of one byte
+    const auto* from = reinterpret_cast<const uchar*>(text.data());
     const qsizetype size = text.size();
-    char16_t* out = chars_ + used_;
+    char* out = chars_ + used_;
     qsizetype clean = 0;  // start of the run not yet copied
-    if (heldHigh) {
-        if (isLowSurrogate(from[0])) {
-            *out++ = heldHigh;
-            *out++ = from[0];
-            clean = 1;
-        } else {
-            *out++ = u'\uFFFD';
-        }
-        heldHigh = 0;
-    }
-    for (qsizetype i = clean; i < size; ++i) {
-        const char16_t c = from[i];
-        if (c < 64) {
-            if (!(specialBelow64 & bit(c)))
-                continue;
-        } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
-            continue;
-        } else if (isHighSurrogate(c)) {
-            if (i + 1 == size) {
-                // Whether it is paired is decided by the next piece.
-                std::memcpy(out, from + clean, size_t(i - clean) * sizeof(char16_t));
-                out += i - clean;
-                clean = size;
-                heldHigh = c;
-                break;
-            }
-            if (isLowSurrogate(from[i + 1])) {
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar c = from[i];
+        qsizetype replaced = 1;  // the bytes the replacement stands for
+        if (c < 0x80) {
+            if (c >= 64 || !(specialBelow64 & bit(c))) {
                 ++i;
                 continue;
             }
+        } else {
+            const int length = characterAt(from + i, size - i);
+            if (length > 0) {
+                i += length;
+                continue;
+            }
+            replaced = std::max(1, -length);
         }
-        std::memcpy(out, from + clean, size_t(i - clean) * sizeof(char16_t));
+        std::memcpy(out, from + clean, size_t(i - clean));
         out += i - clean;
-        clean = i + 1;
-        const char16_t* replacement = c == u'&' ? u"&amp;"
-                                      : c == u'<' ? u"&lt;"
-                                      : c == u'>' ? u"&gt;"
-                                                  : u"\uFFFD";
+        const char* replacement = c == '&' ? "&amp;"
+                                  : c == '<' ? "&lt;"
+                                  : c == '>' ? "&gt;"
+                                             : "\xEF\xBF\xBD";
         while (*replacement)
             *out++ = *replacement++;
+        i += replaced;
+        clean = i;
     }
-    std::memcpy(out, from + clean, size_t(size - clean) * sizeof(char16_t));
+    std::memcpy(out, from + clean, size_t(size - clean));
     out += size - clean;
     used_ = out - chars_;
 }

@@ -4,17 +4,17 @@
 
 using namespace DelimitedScan;
 
-QString RawField::value() const
+QByteArray RawField::value() const
 {
     if (!quoted)
-        return text.toString();
-    QString result;
+        return text.toByteArray();
+    QByteArray result;
     result.reserve(text.size());
-    forEachPiece([&](QStringView piece) { result.append(piece); });
+    forEachPiece([&](QByteArrayView piece) { result.append(piece); });
     return result;
 }
 
-void splitFields(QStringView line, QStringView separator, bool quotes, qsizetype limit,
+void splitFields(QByteArrayView line, QByteArrayView separator, bool quotes, qsizetype limit,
                  std::vector<RawField>& into)
 {
     qsizetype start = 0;

@@ -2,14 +2,14 @@
 
 #include "convert/delimited_scan.h"
 
-#include <QString>
-#include <QStringView>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <vector>
 
 // One field of a line as it stands in the text. A quoted field keeps its
 // quotes here; its value is read through forEachPiece.
 struct RawField {
-    QStringView text;
+    QByteArrayView text;  // UTF-8
     bool quoted = false;
 
     // Calls `piece` with the parts of the value in order: for a quoted field
@@ -25,8 +25,8 @@ struct RawField {
         using DelimitedScan::quote;
         qsizetype from = 1;
         for (;;) {
-            const qsizetype q = text.indexOf(quote, from);
-            if (q < 0) {  // never closed: the value runs to the end
+            const qsizetype q = DelimitedScan::findChar(text, quote, from);
+            if (q >= text.size()) {  // never closed: the value runs to the end
                 piece(text.sliced(from));
                 return;
             }
@@ -41,10 +41,10 @@ struct RawField {
         }
     }
 
-    QString value() const;
+    QByteArray value() const;
 };
 
 // Splits one line into its fields, appending at most `limit` of them.
 // `quotes` false reads every field literally (the text holds no quote).
-void splitFields(QStringView line, QStringView separator, bool quotes, qsizetype limit,
+void splitFields(QByteArrayView line, QByteArrayView separator, bool quotes, qsizetype limit,
                  std::vector<RawField>& into);

@@ -3,6 +3,7 @@
 #include "db/odbc_error.h"
 
 #include <QString>
+#include <QByteArrayView>
 #include <QStringView>
 #include <functional>
 #include <memory>
@@ -74,11 +75,13 @@ public:
     int fieldCount() const;
     QString fieldName(int index) const;
 
-    // The current row's value in a column: null is not the empty text. Text
-    // arrives as wide characters; binary values as "0x" and uppercase hex
-    // digits. The view stays valid until MoveNext or Close.
+    // The current row's value in a column: null is not the empty text.
+    // Binary values read as "0x" and uppercase hex digits. The view stays
+    // valid until MoveNext or Close. Text comes as UTF-8 or wide characters,
+    // whichever the driver gives; the other form costs a conversion.
     bool isNull(int index) const;
     QStringView text(int index) const;
+    QByteArrayView utf8(int index) const;
     std::optional<QString> value(int index) const;
 
     bool eof() const;

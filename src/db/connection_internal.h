@@ -2,12 +2,13 @@
 
 // The inner parts of Connection and RecordSet, shared by their two sources.
 
+#include "db/block_fetcher.h"
 #include "db/connection.h"
 #include "db/odbc_call.h"
 
 #include <QStringDecoder>
 
-#include <future>
+#include <memory>
 #include <vector>
 
 struct Connection::Handles {
@@ -55,11 +56,19 @@ struct RecordSet::Cursor {
         // bound buffers.
         size_t valuesAt = 0;
         size_t lengthsAt = 0;
-        // The current row's value.
+        // The current row's value: null, or held as UTF-8 straight from the
+        // driver (`utf8`) or as UTF-16 (`text`). The other form is made
+        // only when asked for, and then both are valid.
         bool null = true;
+        bool heldAsUtf8 = false;
+        bool bothForms = false;
+        QByteArrayView utf8;
         QStringView text;
         std::vector<char> data;  // the value when read with SQLGetData
-        QString owned;           // decoded text or hex digits, when text shows them
+        QString owned;           // decoded text or hex digits
+        QByteArray ownedUtf8;    // encoded text
+
+        void setNull();
     };
 
     Cursor(Connection::Handles& connection, const QString& statement);
@@ -72,6 +81,9 @@ struct RecordSet::Cursor {
     bool open() const { return bool(stmt); }
     const Column& column(int index) const;
     const Column& current(int index) const;
+    // The current row's value in either form.
+    QStringView textOf(int index);
+    QByteArrayView utf8Of(int index);
     void next();
     // Runs the query the first time its rows are needed.
     void run();
@@ -88,16 +100,12 @@ private:
     void describe();
     void bindBlock();
     void fetch();
-    // Lets the driver fill the half of the bound buffers not being read with
-    // the next block, on a thread of its own.
-    void fetchAhead();
-    void awaitFetchAhead();
     void load();
     void readSingleRowsFromHere();
     void readData(SQLUSMALLINT number, Column& column);
     void setValue(Column& column, const char* bytes, SQLLEN length);
 
-    QStringDecoder utf8{QStringDecoder::Utf8,
+    QStringDecoder utf8Decoder{QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 
     SQLSMALLINT textTarget = SQL_C_WCHAR;
@@ -106,12 +114,12 @@ private:
     SQLULEN fetched = 0;     // rows in the current block
     SQLULEN row = 0;         // the current row within the block
 
-    // The bound buffers: two halves of the same layout, one read here while
-    // the driver fills the other.
-    std::vector<char> halves;
-    size_t halfBytes = 0;
-    int reading = 0;            // the half the current block is in
-    SQLLEN bindOffset = 0;      // the half the driver fills next, as an offset
+    // The bound buffers: a ring of slots of the same layout, filled by the
+    // fetcher's thread while the reader works through the blocks before.
+    std::vector<char> slotBuffers;
+    size_t slotBytes = 0;
+    int reading = -1;           // the slot of the current block; -1 before the first
+    SQLLEN bindOffset = 0;      // the slot the driver fills, as an offset
     SQLULEN driverFetched = 0;  // rows the driver put there
-    std::future<SQLRETURN> ahead;
+    std::unique_ptr<BlockFetcher> fetcher;
 };

@@ -1,14 +1,15 @@
 #include "db/connection_internal.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 // A column wider than this is read piece by piece instead of being bound.
 constexpr SQLLEN maxBoundBytes = 64 * 1024;
-// The bound buffers of one block of rows, all columns together.
+// The bound buffers of one block of rows, all columns together, and the
+// blocks the fetching thread may hold ready besides the one being read.
 constexpr SQLLEN blockBytes = 4 * 1024 * 1024;
 constexpr SQLULEN maxBlockRows = 1024;
+constexpr int slotCount = 4;
 // The first piece of a value read with SQLGetData.
 constexpr SQLLEN pieceBytes = 64 * 1024;
 
@@ -132,7 +133,7 @@ void RecordSet::Cursor::detach()
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         owner = nullptr;
     }
-    awaitFetchAhead();
+    fetcher.reset();
     stmt.reset();
     atEnd = true;
 }
@@ -185,18 +186,18 @@ void RecordSet::Cursor::bindBlock()
         rows = std::clamp<SQLULEN>(SQLULEN(count), 1, rows);
 
     const auto aligned = [](size_t bytes) { return (bytes + 7) & ~size_t(7); };
-    halfBytes = 0;
+    slotBytes = 0;
     for (Column& c : columns) {
-        c.valuesAt = halfBytes;
-        halfBytes = aligned(halfBytes + rows * SQLULEN(c.elementBytes));
-        c.lengthsAt = halfBytes;
-        halfBytes += rows * sizeof(SQLLEN);
+        c.valuesAt = slotBytes;
+        slotBytes = aligned(slotBytes + rows * SQLULEN(c.elementBytes));
+        c.lengthsAt = slotBytes;
+        slotBytes += rows * sizeof(SQLLEN);
     }
-    halves.resize(2 * halfBytes);
+    slotBuffers.resize(slotCount * slotBytes);
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& c = columns[i];
-        check(SQLBindCol(stmt.get(), SQLUSMALLINT(i + 1), c.target, halves.data() + c.valuesAt,
-                         c.elementBytes, reinterpret_cast<SQLLEN*>(halves.data() + c.lengthsAt)),
+        check(SQLBindCol(stmt.get(), SQLUSMALLINT(i + 1), c.target, slotBuffers.data() + c.valuesAt,
+                         c.elementBytes, reinterpret_cast<SQLLEN*>(slotBuffers.data() + c.lengthsAt)),
               stmt);
     }
     setStatementAttribute(stmt, SQL_ATTR_ROW_BIND_TYPE, number(SQL_BIND_BY_COLUMN));
@@ -204,20 +205,13 @@ void RecordSet::Cursor::bindBlock()
     setStatementAttribute(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &driverFetched);
     setStatementAttribute(stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, &bindOffset);
     bound = true;
-    reading = 1;  // the first block goes into half 0
-    fetchAhead();
-}
-
-void RecordSet::Cursor::fetchAhead()
-{
-    bindOffset = SQLLEN((1 - reading) * halfBytes);
-    ahead = std::async(std::launch::async, [this] { return SQLFetch(stmt.get()); });
-}
-
-void RecordSet::Cursor::awaitFetchAhead()
-{
-    if (ahead.valid())
-        ahead.wait();
+    // From here on only the fetcher's thread calls the driver, until it stops.
+    fetcher = std::make_unique<BlockFetcher>(slotCount, [this](int slot, SQLULEN& fetchedRows) {
+        bindOffset = SQLLEN(size_t(slot) * slotBytes);
+        const SQLRETURN rc = SQLFetch(stmt.get());
+        fetchedRows = driverFetched;
+        return rc;
+    });
 }
 
 void RecordSet::Cursor::fetch()
@@ -235,19 +229,16 @@ void RecordSet::Cursor::fetch()
         atEnd = false;
         return;
     }
+    if (reading >= 0)
+        fetcher->release();
     // The driver may still be filling the block; the windows stay alive meanwhile.
-    const auto& wait = owner->waitHandler;
-    while (wait && ahead.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        wait();
-    const SQLRETURN rc = ahead.get();
-    if (rc == SQL_NO_DATA)
+    const BlockFetcher::Block block = fetcher->next(owner->waitHandler);
+    reading = block.slot;
+    if (block.rc == SQL_NO_DATA)
         return;
-    check(rc, stmt);
-    reading = 1 - reading;
-    fetched = driverFetched;
+    check(block.rc, stmt);
+    fetched = block.rows;
     atEnd = fetched == 0;
-    if (!atEnd)
-        fetchAhead();
 }
 
 void RecordSet::Cursor::load()
@@ -258,18 +249,17 @@ void RecordSet::Cursor::load()
             readData(SQLUSMALLINT(i + 1), c);
             continue;
         }
-        const char* half = halves.data() + size_t(reading) * halfBytes;
-        const SQLLEN length = reinterpret_cast<const SQLLEN*>(half + c.lengthsAt)[row];
-        c.null = length == SQL_NULL_DATA;
-        if (c.null) {
-            c.text = QStringView();
+        const char* slot = slotBuffers.data() + size_t(reading) * slotBytes;
+        const SQLLEN length = reinterpret_cast<const SQLLEN*>(slot + c.lengthsAt)[row];
+        if (length == SQL_NULL_DATA) {
+            c.setNull();
             continue;
         }
         if (length == SQL_NO_TOTAL || length > c.elementBytes - slackBytes(c.target)) {
             readSingleRowsFromHere();
             return;
         }
-        setValue(c, half + c.valuesAt + row * SQLULEN(c.elementBytes), length);
+        setValue(c, slot + c.valuesAt + row * SQLULEN(c.elementBytes), length);
     }
 }
 
@@ -278,15 +268,14 @@ void RecordSet::Cursor::load()
 void RecordSet::Cursor::readSingleRowsFromHere()
 {
     const SQLULEN current = blockStart + row;
-    awaitFetchAhead();
-    ahead = {};
+    fetcher.reset();
     check(SQLFreeStmt(stmt.get(), SQL_UNBIND), stmt);
     setStatementAttribute(stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, nullptr);
     setStatementAttribute(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(1));
     bound = false;
     for (Column& c : columns)
         c.elementBytes = 0;
-    halves = {};
+    slotBuffers = {};
     check(SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(current)), stmt);
     blockStart = current;
     row = 0;
@@ -310,8 +299,7 @@ void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
             break;
         check(rc, stmt);
         if (length == SQL_NULL_DATA) {
-            c.null = true;
-            c.text = QStringView();
+            c.setNull();
             return;
         }
         const SQLLEN fits = room - terminator;
@@ -323,13 +311,26 @@ void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
         // What is left, or another piece as large when the driver cannot tell.
         room = (length == SQL_NO_TOTAL ? fits : length - fits) + terminator;
     }
-    c.null = false;
     setValue(c, data.data(), have);
+}
+
+void RecordSet::Cursor::Column::setNull()
+{
+    null = true;
+    heldAsUtf8 = bothForms = false;
+    utf8 = QByteArrayView();
+    text = QStringView();
 }
 
 void RecordSet::Cursor::setValue(Column& c, const char* bytes, SQLLEN length)
 {
-    QString& owned = c.owned;
+    c.null = false;
+    c.bothForms = false;
+    c.heldAsUtf8 = c.target == SQL_C_CHAR && !c.bit;
+    if (c.heldAsUtf8) {
+        c.utf8 = QByteArrayView(bytes, length);
+        return;
+    }
     if (c.target == SQL_C_WCHAR) {
         c.text = wideView(reinterpret_cast<const SQLWCHAR*>(bytes), length / SQLLEN(sizeof(SQLWCHAR)));
         return;
@@ -338,11 +339,8 @@ void RecordSet::Cursor::setValue(Column& c, const char* bytes, SQLLEN length)
         c.text = length > 0 && bytes[0] ? u"1" : u"0";
         return;
     }
-    if (c.target == SQL_C_CHAR) {
-        owned.resize(length);  // never more UTF-16 units than UTF-8 bytes
-        const QChar* end = utf8.appendToBuffer(owned.data(), QByteArrayView(bytes, length));
-        owned.resize(end - owned.constData());
-    } else if (length == 0) {
+    QString& owned = c.owned;
+    if (length == 0) {
         owned.resize(0);
     } else {
         static const char16_t digits[] = u"0123456789ABCDEF";
@@ -357,6 +355,46 @@ void RecordSet::Cursor::setValue(Column& c, const char* bytes, SQLLEN length)
         }
     }
     c.text = owned;
+}
+
+QStringView RecordSet::Cursor::textOf(int index)
+{
+    current(index);
+    Column& c = columns[size_t(index)];
+    if (c.heldAsUtf8 && !c.bothForms) {
+        c.owned.resize(c.utf8.size());  // never more UTF-16 units than UTF-8 bytes
+        const QChar* end = utf8Decoder.appendToBuffer(c.owned.data(), c.utf8);
+        c.owned.resize(end - c.owned.constData());
+        c.text = c.owned;
+        c.bothForms = true;
+    }
+    return c.text;
+}
+
+QByteArrayView RecordSet::Cursor::utf8Of(int index)
+{
+    current(index);
+    Column& c = columns[size_t(index)];
+    if (!c.null && !c.heldAsUtf8 && !c.bothForms) {
+        if (c.text.isValidUtf16()) {
+            c.ownedUtf8 = c.text.toUtf8();
+        } else {
+            // A lone half of a pair is no character: U+FFFD stands for it.
+            QString whole = c.text.toString();
+            for (qsizetype i = 0; i < whole.size(); ++i) {
+                if (!whole[i].isSurrogate())
+                    continue;
+                if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+                    ++i;
+                else
+                    whole[i] = QChar::ReplacementCharacter;
+            }
+            c.ownedUtf8 = whole.toUtf8();
+        }
+        c.utf8 = c.ownedUtf8;
+        c.bothForms = true;
+    }
+    return c.utf8;
 }
 
 const RecordSet::Cursor::Column& RecordSet::Cursor::column(int index) const

@@ -64,15 +64,20 @@ bool RecordSet::isNull(int index) const
 
 QStringView RecordSet::text(int index) const
 {
-    return withRows().current(index).text;
+    return withRows().textOf(index);
+}
+
+QByteArrayView RecordSet::utf8(int index) const
+{
+    return withRows().utf8Of(index);
 }
 
 std::optional<QString> RecordSet::value(int index) const
 {
-    const Cursor::Column& c = withRows().current(index);
-    if (c.null)
+    Cursor& c = withRows();
+    if (c.current(index).null)
         return std::nullopt;
-    return c.text.toString();
+    return c.textOf(index).toString();
 }
 
 bool RecordSet::eof() const

@@ -1,5 +1,7 @@
 #include "db/table_text.h"
 
+#include <algorithm>
+
 QString SelectStatement(const QString& table)
 {
     QString quoted = table;
@@ -8,28 +10,41 @@ QString SelectStatement(const QString& table)
 }
 
 namespace {
-bool needsQuotes(QStringView field)
+bool needsQuotes(QByteArrayView field)
 {
-    for (QChar c : field) {
-        const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\r' || u == u'\n')
+    for (char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
             return true;
     }
     return false;
 }
+
+// Room for `more` bytes, and for the separator or line break that follows.
+// The text grows by doubling through reserve(), which lets the allocator
+// move a large text by remapping its pages; growing through append() copies
+// the whole text every time, and a copy of a few hundred megabytes stalls
+// the window.
+void makeRoom(QByteArray& text, qsizetype more)
+{
+    more += 2;
+    if (text.capacity() - text.size() < more)
+        text.reserve(std::max(2 * text.capacity(), text.size() + more));
+}
 }
 
-void AppendField(QString& text, QStringView field)
+void AppendField(QByteArray& text, QByteArrayView field)
 {
     if (!needsQuotes(field)) {
+        makeRoom(text, field.size());
         text.append(field);
         return;
     }
-    text.append(QLatin1Char('"'));
-    for (QChar c : field) {
-        if (c == QLatin1Char('"'))
-            text.append(QLatin1Char('"'));
+    makeRoom(text, 2 * field.size() + 2);
+    text.append('"');
+    for (char c : field) {
+        if (c == '"')
+            text.append('"');
         text.append(c);
     }
-    text.append(QLatin1Char('"'));
+    text.append('"');
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -12,8 +14,12 @@ inline QStringView NullToText(bool isNull, QStringView value, QStringView replac
 {
     return isNull ? replacement : value;
 }
+inline QByteArrayView NullToText(bool isNull, QByteArrayView value, QByteArrayView replacement)
+{
+    return isNull ? replacement : value;
+}
 
-// Appends one name or value of a TableText line. A field holding ",", '"',
-// CR or LF is written in double quotes with every '"' doubled, so that the
-// conversion reads it back whole; any other field is written bare.
-void AppendField(QString& text, QStringView field);
+// Appends one name or value of a TableText line (UTF-8). A field holding
+// ",", '"', CR or LF is written in double quotes with every '"' doubled, so
+// that the conversion reads it back whole; any other field is written bare.
+void AppendField(QByteArray& text, QByteArrayView field);

@@ -75,7 +75,7 @@ void Form2::PushButton3_Click()
     }
     trap.step(108, [&] { setMousePointer(Pointer::Busy); });
 
-    QString tableText;
+    QByteArray tableText;  // UTF-8
     if (!readTable(trap, connection, rows, tableText)) {
         // Nothing could be read: one report is enough, and the page stays usable.
         ProgressBar1->setValue(0);
@@ -97,7 +97,7 @@ void Form2::PushButton3_Click()
 }
 
 bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connection,
-                      RecordSet& rows, QString& tableText)
+                      RecordSet& rows, QByteArray& tableText)
 {
     Wizard& w = wizard();
     trap.step(110, [&] { need(connection).setMode(Ado::adModeReadWrite); });
@@ -119,12 +119,12 @@ bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connect
     const int columns = trap.count(122, [&] { return rows.fieldCount(); });
     for (int i = 0; i < columns; ++i) {
         trap.step(124, [&] {
-            AppendField(tableText, rows.fieldName(i));
-            tableText.append(QLatin1Char(','));
+            AppendField(tableText, rows.fieldName(i).toUtf8());
+            tableText.append(',');
         });
     }
     trap.step(128, [&] { tableText.chop(1); });
-    trap.step(130, [&] { tableText.append(QStringLiteral("\r\n")); });
+    trap.step(130, [&] { tableText.append("\r\n"); });
 
     // The rows, from a second run of the same query.
     trap.step(132, [&] { rows.Close(); });
@@ -140,12 +140,12 @@ bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connect
         for (int i = 0; i < columns; ++i) {
             trap.step(142, [&] { w.yieldPerValue(); });
             trap.step(144, [&] {
-                AppendField(tableText, NullToText(rows.isNull(i), rows.text(i), u""));
-                tableText.append(QLatin1Char(','));
+                AppendField(tableText, NullToText(rows.isNull(i), rows.utf8(i), ""));
+                tableText.append(',');
             });
         }
         trap.step(148, [&] { tableText.chop(1); });
-        trap.step(150, [&] { tableText.append(QStringLiteral("\r\n")); });
+        trap.step(150, [&] { tableText.append("\r\n"); });
         trap.step(152, [&] { rows.MoveNext(); });
     }
     trap.step(156, [&] { rows.Close(); });

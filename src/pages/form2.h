@@ -32,5 +32,5 @@ public:
 private:
     // Reads the selected table into TableText; false when it could not be read at all.
     bool readTable(StepTrap& trap, const std::unique_ptr<Connection>& connection,
-                   RecordSet& rows, QString& tableText);
+                   RecordSet& rows, QByteArray& tableText);
 };

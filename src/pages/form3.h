@@ -12,14 +12,15 @@ class QProgressBar;
 class QPushButton;
 class PreviewBox;
 
-// Text the page holds out of the user's sight (the delimited source text).
+// Text the page holds out of the user's sight.
+template <class Text>
 class HiddenText {
 public:
-    const QString& text() const { return text_; }
-    void setText(const QString& text) { text_ = text; }
+    const Text& text() const { return text_; }
+    void setText(const Text& text) { text_ = text; }
 
 private:
-    QString text_;
+    Text text_;
 };
 
 // Options and preview page.
@@ -51,8 +52,8 @@ public:
     void PushButton7_Click();   // "Next >"
     void PushButton8_Click();   // "< Back"
 
-    HiddenText Text1;           // the delimited text every conversion starts from
-    HiddenText Text3;           // separating character, ","
+    HiddenText<QByteArray> Text1;  // the delimited text every conversion starts from, UTF-8
+    HiddenText<QString> Text3;     // separating character, ","
     QCheckBox* Check1 = nullptr;  // "There is a Header Row", not shown
     QProgressBar* ProgressBar1 = nullptr;  // not shown
     PreviewBox* RichTextBox1 = nullptr;

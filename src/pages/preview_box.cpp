@@ -43,7 +43,7 @@ class PreviewBox::Sink : public XmlSink {
 public:
     explicit Sink(PreviewBox& box) : box_(box) {}
     void clear() override { box_.clearAll(); }
-    void append(QStringView text) override { box_.gather(text); }
+    void append(QByteArrayView utf8) override { box_.gather(utf8); }
 
 private:
     PreviewBox& box_;
@@ -86,7 +86,6 @@ XmlSink& PreviewBox::sink()
 void PreviewBox::clearAll()
 {
     pending_.resize(0);
-    encoder_.resetState();
     document_.clear();
     caret_ = anchor_ = 0;
     wantedX_ = -1;
@@ -96,17 +95,13 @@ void PreviewBox::clearAll()
     emit contentChanged(false);
 }
 
-void PreviewBox::gather(QStringView text)
+void PreviewBox::gather(QByteArrayView utf8)
 {
-    // Encoded straight behind what is gathered, without a string of its own.
-    const qsizetype used = pending_.size();
     if (pending_.capacity() < flushSize)
         pending_.reserve(flushSize + flushSize / 4);
-    pending_.resize(used + encoder_.requiredSpace(text.size()));
-    char* const end = encoder_.appendToBuffer(pending_.data() + used, text);
-    pending_.resize(end - pending_.constData());
+    pending_.append(utf8);
     // Only the root end tag, the last piece of a conversion, lacks a line end.
-    if (!text.endsWith(u'\n') || pending_.size() >= flushSize) {
+    if (!utf8.endsWith('\n') || pending_.size() >= flushSize) {
         flush();
         return;
     }

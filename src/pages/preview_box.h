@@ -6,7 +6,6 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QByteArray>
-#include <QStringEncoder>
 #include <memory>
 
 // The preview of the XML: plain, editable text whose line ends are kept
@@ -65,7 +64,7 @@ private:
     struct Line;
 
     void clearAll();
-    void gather(QStringView text);
+    void gather(QByteArrayView utf8);
 
     // Editing and moving; every change of the text ends in changed().
     void edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind);
@@ -103,7 +102,6 @@ private:
 
     PreviewDocument document_;
     QByteArray pending_;  // UTF-8
-    QStringEncoder encoder_{QStringEncoder::Utf8};
     bool flushPosted_ = false;
     std::unique_ptr<Sink> sink_;
 

@@ -45,6 +45,13 @@ public:
     QString convert(const QString& text,
                     const ConversionSteps& steps = ConversionSteps::tablePageNext)
     {
+        return convertBytes(text.toUtf8(), steps);
+    }
+
+    // Text as it stands in bytes, which need not be UTF-8.
+    QString convertBytes(const QByteArray& text,
+                    const ConversionSteps& steps = ConversionSteps::tablePageNext)
+    {
         XmlOptionReaders options;
         options.separator = [this] { ++separatorReads; return separator; };
         options.xmlTag = [this] { ++xmlTagReads; return xmlTag; };
@@ -92,12 +99,13 @@ public:
         ++clears;
         output.clear();
     }
-    void append(QStringView text) override
+    void append(QByteArrayView utf8) override
     {
         ++appendCalls;
         if (onAppend)
             onAppend(appendCalls);
-        appends << text.toString();
+        const QString text = QString::fromUtf8(utf8);
+        appends << text;
         output += text;
     }
 };
@@ -263,26 +271,27 @@ private slots:
         const QString pair = QString::fromUtf16(u"\U0001F600");
         const QString text = "v,w\r\na&b<c>d,tab\tcr\rlf\nend\r\n"
                              + QString(QChar(0)) + "\x01\x08\x0B\x0C\x0E\x1F," + QChar(0xFFFE)
-                             + QChar(0xFFFF) + QChar(0xFFFD) + "\r\n"
-                             + QChar(0xD800) + "x" + QChar(0xDC00) + "," + pair + pair.at(0);
+                             + QChar(0xFFFF) + QChar(0xFFFD) + "\r\n";
+        // Bytes that are not UTF-8: an encoded surrogate, a too long form, a
+        // cut-off character.
+        const QByteArray notUtf8 = "\xED\xA0\x80x\xC0\xAF,\xF0\x9F\x98\x80\xF0\x9F";
         const QString fffd(QChar(0xFFFD));
-        QCOMPARE(h.convert(text),
+        QCOMPARE(h.convertBytes(text.toUtf8() + notUtf8),
                  crLf({"<XML>", " <v>a&amp;b&lt;c&gt;d</v>", " <w>tab\tcr\rlf\nend</w>",
                        " <v>" + fffd.repeated(7) + "</v>", " <w>" + fffd.repeated(3) + "</w>",
-                       " <v>" + fffd + "x" + fffd + "</v>", " <w>" + pair + fffd + "</w>",
-                       "</XML>"}));
+                       " <v>" + fffd.repeated(3) + "x" + fffd.repeated(2) + "</v>",
+                       " <w>" + pair + fffd.repeated(2) + "</w>", "</XML>"}));
 
-        // Taking the quotes away can join the two halves of a pair.
-        Harness joined;
-        joined.useRowTags = false;
-        QCOMPARE(joined.convert("v\r\n\"" + pair.left(1) + "\"" + pair.mid(1) + "\r\n\""
-                                + pair.left(1) + "\"\"" + pair.mid(1) + "\""),
-                 crLf({"<XML>", " <v>" + pair + "</v>", " <v>" + fffd + "\"" + fffd + "</v>",
+        // A character cut by a quote stays cut.
+        Harness cut;
+        cut.useRowTags = false;
+        QCOMPARE(cut.convertBytes("v\r\n\"\xF0\x9F\"\"\x98\x80\""),
+                 crLf({"<XML>", " <v>" + fffd.repeated(2) + "\"" + fffd.repeated(2) + "</v>",
                        "</XML>"}));
 
         // Whatever the values hold, an XML reader reads them back.
         const QStringList values = {"a & b", "<b>bold</b>", "1 > 0", "say \"hi\"", "x,y",
-                                    "&amp;", "]]>", "\x07" "bell", QString(QChar(0xDC00))};
+                                    "&amp;", "]]>", "\x07" "bell", QString(QChar(0xFFFF))};
         QString table = QStringLiteral("v");
         for (QString v : values)
             table += "\r\n\"" + v.replace("\"", "\"\"") + "\"";

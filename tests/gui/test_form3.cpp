@@ -18,7 +18,7 @@
 #include <QXmlStreamReader>
 
 namespace {
-const QString exampleTable = QStringLiteral("id,name\r\n1,apple\r\n2,pear");
+const QByteArray exampleTable = "id,name\r\n1,apple\r\n2,pear";
 const QString exampleXml = QStringLiteral(
     "<XML>\r\n <row>\r\n  <id>1</id>\r\n  <name>apple</name>\r\n </row>\r\n"
     " <row>\r\n  <id>2</id>\r\n  <name>pear</name>\r\n </row>\r\n</XML>");
@@ -193,7 +193,7 @@ private slots:
                          .arg(n % 250)
                          .arg(n * 7 % 1000)
                          .arg(n % 2);
-        page.Text1.setText(table);
+        page.Text1.setText(table.toUtf8());
 
         // What the user would see while the conversion yields.
         bool seenPart = false;
@@ -230,13 +230,13 @@ private slots:
         XmlSink& sink = page.previewSink();
         const QString first = QStringLiteral("<XML>\r\n <row>\r\n  <a>é</a>\r\n </row>\r\n");
         sink.clear();
-        sink.append(first);
+        sink.append(first.toUtf8());
         QCoreApplication::processEvents();
         QCOMPARE(QString::fromUtf8(box->document().toUtf8()), first);
         QVERIFY(page.PushButton7->isEnabled());
         // The root end tag closes the conversion: all of it shows at once.
-        sink.append(u" <row>\r\n  <a>2</a>\r\n </row>\r\n");
-        sink.append(u"</XML>");
+        sink.append(" <row>\r\n  <a>2</a>\r\n </row>\r\n");
+        sink.append("</XML>");
         QCOMPARE(QString::fromUtf8(box->document().toUtf8()), first + " <row>\r\n  <a>2</a>\r\n </row>\r\n</XML>");
         sink.clear();
         QVERIFY(box->document().isEmpty());

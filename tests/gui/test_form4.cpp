@@ -16,7 +16,7 @@
 #include <QXmlStreamReader>
 
 namespace {
-const QString exampleTable = QStringLiteral("id,name\r\n1,apple\r\n2,pear");
+const QByteArray exampleTable = "id,name\r\n1,apple\r\n2,pear";
 const QString exampleXml = QStringLiteral(
     "<XML>\r\n <row>\r\n  <id>1</id>\r\n  <name>apple</name>\r\n </row>\r\n"
     " <row>\r\n  <id>2</id>\r\n  <name>pear</name>\r\n </row>\r\n</XML>");

@@ -32,7 +32,7 @@ struct Window {
     void fill(const QString& text)
     {
         box->sink().clear();
-        box->sink().append(text);
+        box->sink().append(text.toUtf8());
         box->flush();
     }
     QByteArray text() { return box->previewText().toUtf8(); }
@@ -345,11 +345,11 @@ private slots:
         };
         w.box->sink().clear();
         QCOMPARE(took(), QList<bool>{false});
-        w.box->sink().append(u"<r>\r\n");
+        w.box->sink().append("<r>\r\n");
         QCOMPARE(took(), QList<bool>{});  // gathered, not yet shown
         QCoreApplication::processEvents();
         QCOMPARE(took(), QList<bool>{true});
-        w.box->sink().append(u"</r>");  // the last piece shows at once
+        w.box->sink().append("</r>");  // the last piece shows at once
         QCOMPARE(took(), QList<bool>{true});
 
         press(w.box, QKeySequence::SelectAll);
