@@ -56,20 +56,20 @@ int main(int argc, char** argv)
         const qint64 count = rows.RecordCount();
         const int columns = rows.fieldCount();
         // Every value is looked at, so none of the reading can be skipped.
-        qint64 units = 0;
+        qint64 bytes = 0;
         qint64 nulls = 0;
         for (qint64 j = 0; j < count; ++j) {
             for (int i = 0; i < columns; ++i) {
                 if (rows.isNull(i))
                     ++nulls;
                 else
-                    units += rows.text(i).size();
+                    bytes += rows.utf8(i).size();
             }
             rows.MoveNext();
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        std::printf("rows %lld\ncolumns %d\nseconds %.3f\nrows/s %.0f\n(%lld UTF-16 units, %lld nulls)\n",
-                    count, columns, seconds, seconds > 0 ? double(count) / seconds : 0.0, units, nulls);
+        std::printf("rows %lld\ncolumns %d\nseconds %.3f\nrows/s %.0f\n(%lld UTF-8 bytes, %lld nulls)\n",
+                    count, columns, seconds, seconds > 0 ? double(count) / seconds : 0.0, bytes, nulls);
     } catch (const Failure& e) {
         std::fprintf(stderr, "read_bench: %s\n", e.what());
         return 1;
