@@ -29,7 +29,8 @@ private slots:
             slotOrder << block.slot;
             rows << block.rows;
             if (i == 0) {
-                // Not released yet: the thread stops after filling the rest.
+                // Not released yet: the thread fills the other slots, then stops.
+                QTRY_COMPARE_WITH_TIMEOUT(fetchedBlocks.load(), 3, 5000);
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 QCOMPARE(fetchedBlocks.load(), 3);
             }
