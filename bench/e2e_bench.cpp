@@ -11,6 +11,7 @@
 // milliseconds, memory in KiB) and a summary on standard error. Exits 1 when
 // the export did not complete or a message box came up.
 
+#include "peak_memory.h"
 #include "pages/form1.h"
 #include "pages/form2.h"
 #include "pages/form3.h"
@@ -51,18 +52,6 @@ public:
 
     int messages = 0;
 };
-
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLong();
-    }
-    return -1;
-}
 
 QMap<QString, QString> readLogin(const QString& path)
 {

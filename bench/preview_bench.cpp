@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen preview_bench [ROWS]
 // ROWS defaults to 1,000,000.
 
+#include "peak_memory.h"
 #include "convert/convert_to_xml.h"
 #include "output/save_text_to_file.h"
 #include "pages/preview_box.h"
@@ -39,18 +40,6 @@ QString makeTable(int rows)
                     .arg(n % 2);
     }
     return text;
-}
-
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 }
 
