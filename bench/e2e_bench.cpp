@@ -16,8 +16,8 @@
 #include "pages/form2.h"
 #include "pages/form3.h"
 #include "pages/form4.h"
-#include "shell/core/huge_pages.h"
-#include "shell/core/settings_store.h"
+#include "base/huge_pages.h"
+#include "base/settings_store.h"
 #include "shell/wizard.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "shell/core/huge_pages.h"
-#include "shell/core/settings_store.h"
+#include "base/huge_pages.h"
+#include "base/settings_store.h"
 #include "shell/desktop.h"
 #include "shell/wizard.h"
 

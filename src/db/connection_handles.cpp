@@ -1,6 +1,6 @@
 #include "db/connection_internal.h"
 
-#include "shell/core/call_while_waiting.h"
+#include "base/call_while_waiting.h"
 
 void Connection::Handles::requireOpen() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/failure.h"
+#include "base/failure.h"
 
 // A failure reported by the ODBC driver manager or the driver. The description
 // is the driver's own message; the SQLSTATE says what kind of failure it was.

@@ -1,8 +1,8 @@
 #include "output/save_text_to_file.h"
 
-#include "shell/core/call_while_waiting.h"
-#include "shell/core/failure.h"
-#include "shell/core/file_exists.h"
+#include "base/call_while_waiting.h"
+#include "base/failure.h"
+#include "base/file_exists.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "pages/form2.h"
 #include "pages/mysql.h"
 #include "pages/splash.h"
-#include "shell/core/settings_store.h"
+#include "base/settings_store.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/window_helpers.h"

@@ -1,6 +1,6 @@
 #include "pages/splash.h"
 
-#include "shell/core/settings_store.h"
+#include "base/settings_store.h"
 #include "shell/desktop.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"

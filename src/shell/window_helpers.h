@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/file_exists.h"
+#include "base/file_exists.h"
 
 #include <QCursor>
 #include <QIcon>

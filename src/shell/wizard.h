@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/step_trap.h"
+#include "base/step_trap.h"
 #include "shell/desktop.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "shell/core/step_trap.h"
+#include "base/step_trap.h"
 
 #include <QTest>
 

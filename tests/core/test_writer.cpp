@@ -1,5 +1,5 @@
 #include "output/save_text_to_file.h"
-#include "shell/core/failure.h"
+#include "base/failure.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "fake_desktop.h"
 
 #include "pages/splash.h"
-#include "shell/core/settings_store.h"
+#include "base/settings_store.h"
 #include "shell/twips.h"
 
 #include <QApplication>

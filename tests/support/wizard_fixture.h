@@ -3,7 +3,7 @@
 #include "fake_desktop.h"
 
 #include "db/connection_string.h"
-#include "shell/core/settings_store.h"
+#include "base/settings_store.h"
 #include "shell/wizard.h"
 
 #include <QTemporaryDir>

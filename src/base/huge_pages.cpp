@@ -1,4 +1,4 @@
-#include "shell/core/huge_pages.h"
+#include "base/huge_pages.h"
 
 #include <cstdlib>
 #include <cstring>

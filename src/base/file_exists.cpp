@@ -1,4 +1,4 @@
-#include "shell/core/file_exists.h"
+#include "base/file_exists.h"
 
 #include <QDateTime>
 #include <QFileInfo>

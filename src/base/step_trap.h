@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/failure.h"
+#include "base/failure.h"
 
 #include <QString>
 #include <exception>
