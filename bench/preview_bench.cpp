@@ -12,7 +12,7 @@
 #include "peak_memory.h"
 #include "convert/convert_to_xml.h"
 #include "output/save_text_to_file.h"
-#include "pages/preview_box.h"
+#include "preview/preview_box.h"
 
 #include <QApplication>
 #include <QDate>

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -21,4 +23,17 @@ void StartWithHugePages(char* argv[])
     setenv(variable, setting, 1);
     execv("/proc/self/exe", argv);
     unsetenv(variable);  // could not start again: go on as we are
+}
+
+char* AllocateBlock(std::size_t size)
+{
+    const bool whole = size % hugePageSize == 0;
+    void* bytes = whole ? std::aligned_alloc(hugePageSize, size) : std::malloc(size);
+    if (!bytes)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (whole)
+        madvise(bytes, size, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(bytes);
 }

@@ -2,7 +2,7 @@
 
 #include "pages/form2.h"
 #include "pages/form4.h"
-#include "pages/preview_box.h"
+#include "preview/preview_box.h"
 #include "shell/error_report.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
@@ -105,12 +105,12 @@ XmlSink& Form3::previewSink()
     return RichTextBox1->sink();
 }
 
-QString Form3::previewText() const
+QString Form3::previewText()
 {
     return RichTextBox1->previewText();
 }
 
-const PreviewDocument& Form3::previewDocument() const
+const PreviewDocument& Form3::documentToSave()
 {
     RichTextBox1->flush();
     return RichTextBox1->document();

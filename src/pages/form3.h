@@ -1,7 +1,7 @@
 #pragma once
 
 #include "convert/convert_to_xml.h"
-#include "output/preview_document.h"
+#include "preview/preview_document.h"
 #include "shell/page.h"
 
 class QCheckBox;
@@ -35,11 +35,12 @@ public:
     XmlOptionReaders xmlOptions() const;
     // The preview as the conversion's output.
     XmlSink& previewSink();
-    // The preview's whole text, exactly as shown (CR LF line breaks).
-    QString previewText() const;
-    // The same text held once in UTF-8, read in pieces without a copy;
-    // valid until the preview changes.
-    const PreviewDocument& previewDocument() const;
+    // The preview's whole text, exactly as shown (CR LF line breaks). What
+    // the conversion wrote and the preview does not show yet is shown first.
+    QString previewText();
+    // The text to save: the same, held once in UTF-8 and read in pieces
+    // without a copy; shown first likewise, and valid until the preview changes.
+    const PreviewDocument& documentToSave();
 
     // Every change of the preview's text: "Next >" only while it holds text.
     void RichTextBox1_Change(bool holdsText);

@@ -85,7 +85,7 @@ void Form4::PushButton6_Click()
     trap.step(116, [&] {
         written = SaveTextToFile(
             [&w](const std::function<void(QByteArrayView)>& write) {
-                w.form3().previewDocument().forEachChunk(write);
+                w.form3().documentToSave().forEachChunk(write);
             },
             path,
             [this, &w](const QString& question) {

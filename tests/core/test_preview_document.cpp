@@ -1,4 +1,4 @@
-#include "output/preview_document.h"
+#include "preview/preview_document.h"
 
 #include <QTest>
 
@@ -155,13 +155,6 @@ private slots:
         QCOMPARE(document.validPosition(11), 11);
         QCOMPARE(document.nextPosition(3), 5);  // from inside a sequence: the next character
 
-        QCOMPARE(PreviewDocument::sequenceLength("\xC0\x80"), 1);      // overlong
-        QCOMPARE(PreviewDocument::sequenceLength("\xE0\x80\x80"), 1);  // overlong
-        QCOMPARE(PreviewDocument::sequenceLength("\xED\xA0\x80"), 1);  // surrogate
-        QCOMPARE(PreviewDocument::sequenceLength("\xF4\x90\x80\x80"), 1);  // past U+10FFFF
-        QCOMPARE(PreviewDocument::sequenceLength("\xE6\x9D"), 1);      // cut off
-        QCOMPARE(PreviewDocument::sequenceLength("\xF4\x8F\xBF\xBF"), 4);
-        QCOMPARE(PreviewDocument::sequenceLength(""), 0);
     }
 
     void editsAtBlockAndPieceBoundariesKeepTextAndLines()

@@ -3,7 +3,7 @@
 #include "pages/form2.h"
 #include "pages/form3.h"
 #include "pages/form4.h"
-#include "pages/preview_box.h"
+#include "preview/preview_box.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "pages/form3.h"
 #include "pages/form4.h"
-#include "pages/preview_box.h"
+#include "preview/preview_box.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "pages/preview_box.h"
+#include "preview/preview_box.h"
 
 #include <QApplication>
 #include <QClipboard>

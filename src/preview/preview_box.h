@@ -1,7 +1,9 @@
 #pragma once
 
 #include "convert/convert_to_xml.h"
-#include "output/preview_document.h"
+#include "preview/preview_box_layouts.h"
+#include "preview/preview_document.h"
+#include "preview/text_selection.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -13,6 +15,11 @@
 // are decoded and laid out, so a preview of millions of lines costs about
 // its text and a line index. Right-button presses give it the keyboard
 // focus; it opens no menu of its own.
+//
+// Its parts: preview_box.cpp takes the conversion's text and makes the
+// edits; preview_box_keys.cpp the keyboard and input methods;
+// preview_box_mouse.cpp the mouse, focus and timers; preview_box_paint.cpp
+// where the text is on screen and how it is painted.
 class PreviewBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -21,8 +28,8 @@ public:
 
     // The whole text, exactly as shown.
     QString previewText();
-    // The text itself: what is shown, edited and saved.
-    const PreviewDocument& document() const;
+    // The text itself as shown: what is edited and saved.
+    const PreviewDocument& document() const { return document_; }
 
     // The conversion's output. Rows are gathered and shown in larger pieces:
     // whenever pending events are processed (the conversion's yields), when
@@ -32,8 +39,8 @@ public:
     void flush();
 
     // The caret, as a byte offset, and the text selected from there.
-    qint64 cursorPosition() const { return caret_; }
-    QByteArray selectedText() const;
+    qint64 cursorPosition() const { return selection_.caret(); }
+    QByteArray selectedText() const { return selection_.text(); }
 
 signals:
     // Sent on every change of the text (typed, pasted, cut, undone, redone,
@@ -43,6 +50,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -61,7 +69,6 @@ protected:
 private:
     class Sink;
     friend class Sink;
-    struct Line;
 
     void clearAll();
     void gather(QByteArrayView utf8);
@@ -80,13 +87,10 @@ private:
     void moveCaret(qint64 offset, bool keepAnchor);
     bool moveByKey(QKeyEvent* event);
     bool editByKey(QKeyEvent* event);
-    void selectWordAt(qint64 offset);
     void extendDrag();
-    qint64 wordStart(qint64 offset) const;
-    qint64 wordEnd(qint64 offset) const;
 
     // Where things are on screen.
-    Line layLine(qint64 line) const;
+    const LaidLine& layLine(qint64 line) const;
     int lineHeight() const;
     int visibleLines() const;  // lines wholly in view, at least one
     qint64 firstVisibleLine() const;
@@ -101,12 +105,12 @@ private:
     void restartBlink();
 
     PreviewDocument document_;
+    TextSelection selection_{document_};
+    mutable LineLayouts layouts_{document_, viewport()};
     QByteArray pending_;  // UTF-8
     bool flushPosted_ = false;
     std::unique_ptr<Sink> sink_;
 
-    qint64 caret_ = 0;
-    qint64 anchor_ = 0;
     qreal wantedX_ = -1;  // kept while moving up and down
     mutable qreal widest_ = 0;  // the widest line laid out since the text was replaced
     bool caretShown_ = true;

@@ -1,0 +1,182 @@
+#include "preview/preview_box.h"
+
+#include "shell/fonts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollBar>
+
+namespace {
+// Large enough that adding to the box is rare, small enough to show progress.
+constexpr qsizetype flushSize = 4 * 1024 * 1024;
+
+// Line breaks of pasted text become CR LF, like those the conversion writes.
+QByteArray withCrLf(const QString& text)
+{
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normal.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return normal.toUtf8();
+}
+}
+
+class PreviewBox::Sink : public XmlSink {
+public:
+    explicit Sink(PreviewBox& box) : box_(box) {}
+    void clear() override { box_.clearAll(); }
+    void append(QByteArrayView utf8) override { box_.gather(utf8); }
+
+private:
+    PreviewBox& box_;
+};
+
+PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std::make_unique<Sink>(*this))
+{
+    setFont(arialBold(9.75));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    horizontalScrollBar()->setSingleStep(20);
+    updateScrollBars();
+}
+
+PreviewBox::~PreviewBox() = default;
+
+QString PreviewBox::previewText()
+{
+    flush();
+    return QString::fromUtf8(document_.toUtf8());
+}
+
+XmlSink& PreviewBox::sink()
+{
+    return *sink_;
+}
+
+void PreviewBox::clearAll()
+{
+    pending_.resize(0);
+    document_.clear();
+    layouts_.clear();
+    selection_.moveTo(0, false);
+    wantedX_ = -1;
+    widest_ = 0;
+    updateScrollBars();
+    viewport()->update();
+    emit contentChanged(false);
+}
+
+void PreviewBox::gather(QByteArrayView utf8)
+{
+    if (pending_.capacity() < flushSize)
+        pending_.reserve(flushSize + flushSize / 4);
+    pending_.append(utf8);
+    // Only the root end tag, the last piece of a conversion, lacks a line end.
+    if (!utf8.endsWith('\n') || pending_.size() >= flushSize) {
+        flush();
+        return;
+    }
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                flushPosted_ = false;
+                flush();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void PreviewBox::flush()
+{
+    if (pending_.isEmpty())
+        return;
+    const qint64 linesBefore = document_.lineCount();
+    document_.append(pending_);
+    pending_.resize(0);
+    layouts_.clear();  // the last line may have grown
+    updateScrollBars();
+    // Appended lines below the view need no painting; the scroll bar shows them.
+    if (linesBefore <= firstVisibleLine() + visibleLines() + 1)
+        viewport()->update();
+    emit contentChanged(true);
+}
+
+void PreviewBox::edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind)
+{
+    flush();
+    document_.replace(offset, length, utf8, kind);
+    changed(offset + utf8.size());
+}
+
+void PreviewBox::changed(qint64 caret)
+{
+    layouts_.clear();
+    selection_.moveTo(caret, false);
+    wantedX_ = -1;
+    updateScrollBars();
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    emit contentChanged(!document_.isEmpty());
+}
+
+void PreviewBox::typeText(QByteArrayView utf8, PreviewDocument::Kind kind)
+{
+    edit(selection_.start(), selection_.end() - selection_.start(), utf8, kind);
+}
+
+void PreviewBox::erase(bool backwards)
+{
+    if (!selection_.isEmpty()) {
+        typeText({}, PreviewDocument::Kind::Other);
+        return;
+    }
+    const qint64 caret = selection_.caret();
+    const qint64 other = backwards ? document_.previousPosition(caret) : document_.nextPosition(caret);
+    if (other != caret)
+        edit(std::min(caret, other), std::abs(caret - other), {}, PreviewDocument::Kind::Erasing);
+}
+
+void PreviewBox::copy() const
+{
+    if (!selection_.isEmpty())
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(selectedText()));
+}
+
+void PreviewBox::cut()
+{
+    if (selection_.isEmpty())
+        return;
+    copy();
+    typeText({}, PreviewDocument::Kind::Other);
+}
+
+void PreviewBox::paste()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        typeText(withCrLf(text), PreviewDocument::Kind::Other);
+}
+
+void PreviewBox::undoOrRedo(bool undo)
+{
+    flush();
+    if (undo ? !document_.canUndo() : !document_.canRedo())
+        return;
+    changed(undo ? document_.undo() : document_.redo());
+}
+
+void PreviewBox::moveCaret(qint64 offset, bool keepAnchor)
+{
+    flush();
+    selection_.moveTo(offset, keepAnchor);
+    wantedX_ = -1;
+    document_.endTyping();
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}

@@ -1,0 +1,165 @@
+#include "preview/preview_document.h"
+
+#include "base/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+bool isContinuation(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
+}
+
+void PreviewDocument::clear()
+{
+    blocks_.clear();
+    index_.clear();
+    history_.clear();
+}
+
+void PreviewDocument::append(QByteArrayView utf8)
+{
+    history_.clear();
+    for (const Piece& piece : blocks_.store(utf8))
+        index_.append(piece);
+}
+
+void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& visit) const
+{
+    for (size_t index = 0; index < index_.pieceCount(); ++index) {
+        const Piece& piece = index_.piece(index);
+        visit(QByteArrayView(blocks_.bytes(piece), piece.length));
+    }
+}
+
+QByteArray PreviewDocument::toUtf8() const
+{
+    return mid(0, size());
+}
+
+QByteArray PreviewDocument::mid(qint64 offset, qint64 length) const
+{
+    offset = std::clamp<qint64>(offset, 0, size());
+    length = std::clamp<qint64>(length, 0, size() - offset);
+    QByteArray text(length, Qt::Uninitialized);
+    char* to = text.data();
+    for (size_t index = length > 0 ? index_.pieceAt(offset) : 0; length > 0; ++index) {
+        const Piece& piece = index_.piece(index);
+        const qint64 skip = offset - index_.pieceOffset(index);
+        const qint64 count = std::min<qint64>(length, piece.length - skip);
+        std::memcpy(to, blocks_.bytes(piece) + skip, size_t(count));
+        to += count;
+        offset += count;
+        length -= count;
+    }
+    return text;
+}
+
+char PreviewDocument::at(qint64 offset) const
+{
+    if (offset < 0 || offset >= size())
+        return 0;
+    const size_t index = index_.pieceAt(offset);
+    return blocks_.bytes(index_.piece(index))[offset - index_.pieceOffset(index)];
+}
+
+qint64 PreviewDocument::lineStart(qint64 line) const
+{
+    line = std::clamp<qint64>(line, 0, index_.lineFeeds());
+    return line == 0 ? 0 : index_.lineStart(line);
+}
+
+qint64 PreviewDocument::lineEnd(qint64 line) const
+{
+    if (line >= index_.lineFeeds())
+        return size();
+    const qint64 start = lineStart(line);
+    qint64 end = lineStart(line + 1) - 1;
+    if (end > start && at(end - 1) == '\r')
+        --end;
+    return end;
+}
+
+qint64 PreviewDocument::lineOf(qint64 offset) const
+{
+    return index_.lineOf(std::clamp<qint64>(offset, 0, size()));
+}
+
+QByteArray PreviewDocument::lineText(qint64 line) const
+{
+    const qint64 start = lineStart(line);
+    return mid(start, lineEnd(line) - start);
+}
+
+int PreviewDocument::characterLength(qint64 offset) const
+{
+    return std::max(1, Utf8::sequenceLength(mid(offset, 4)));
+}
+
+qint64 PreviewDocument::leadBefore(qint64 from, int lookBack) const
+{
+    qint64 lead = from;
+    while (lead > 0 && from - lead < lookBack && isContinuation(at(lead)))
+        --lead;
+    return isContinuation(at(lead)) ? -1 : lead;
+}
+
+qint64 PreviewDocument::validPosition(qint64 offset) const
+{
+    offset = std::clamp<qint64>(offset, 0, size());
+    if (offset == 0 || offset == size())
+        return offset;
+    if (isContinuation(at(offset))) {
+        const qint64 lead = leadBefore(offset - 1, 2);
+        if (lead >= 0 && lead + characterLength(lead) > offset)
+            return lead;
+    }
+    if (at(offset) == '\n' && at(offset - 1) == '\r')
+        return offset - 1;
+    return offset;
+}
+
+qint64 PreviewDocument::nextPosition(qint64 offset) const
+{
+    offset = validPosition(offset);
+    if (offset >= size())
+        return size();
+    if (at(offset) == '\r' && at(offset + 1) == '\n')
+        return offset + 2;
+    return offset + characterLength(offset);
+}
+
+qint64 PreviewDocument::previousPosition(qint64 offset) const
+{
+    offset = validPosition(offset);
+    if (offset == 0)
+        return 0;
+    qint64 previous = offset - 1;
+    const qint64 lead = leadBefore(offset - 1, 3);
+    if (lead >= 0 && lead + characterLength(lead) == offset)
+        previous = lead;
+    if (previous > 0 && at(previous) == '\n' && at(previous - 1) == '\r')
+        --previous;
+    return previous;
+}
+
+void PreviewDocument::replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind)
+{
+    offset = std::clamp<qint64>(offset, 0, size());
+    length = std::clamp<qint64>(length, 0, size() - offset);
+    if (length == 0 && utf8.isEmpty())
+        return;
+    Edit edit{offset, length, utf8.size(), index_.piecesIn(offset, length), blocks_.store(utf8)};
+    index_.replace(offset, length, edit.inserted);
+    history_.record(std::move(edit), kind);
+}
+
+qint64 PreviewDocument::make(const Edit* edit)
+{
+    if (!edit)
+        return 0;
+    index_.replace(edit->offset, edit->removedLength, edit->inserted);
+    return edit->offset + edit->insertedLength;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "preview/line_index.h"
+#include "preview/text_blocks.h"
+#include "preview/undo_history.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <functional>
+
+// The preview's text, held once as UTF-8. Appended text is stored in blocks
+// that never move or change (TextBlocks); edits are a piece table over those
+// blocks (LineIndex), so an edit copies only the text it inserts and undo
+// keeps pieces, not copies of the text (UndoHistory).
+//
+// Positions are byte offsets. A line ends after its LF; a CR right before
+// the LF belongs to the line break.
+class PreviewDocument {
+public:
+    PreviewDocument() = default;
+    PreviewDocument(const PreviewDocument&) = delete;
+    PreviewDocument& operator=(const PreviewDocument&) = delete;
+
+    void clear();                          // empties; forgets undo history
+    void append(QByteArrayView utf8);      // adds at the end; not undoable; forgets undo history
+    qint64 size() const { return index_.size(); }  // bytes
+    bool isEmpty() const { return size() == 0; }
+    // The whole text in order, in the pieces it is held in (no copy of the whole).
+    void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
+    QByteArray toUtf8() const;             // a copy of the whole text
+    QByteArray mid(qint64 offset, qint64 length) const;
+    char at(qint64 offset) const;          // 0 outside the text
+
+    // Lines: one more than the LFs in the text, so never fewer than one.
+    qint64 lineCount() const { return index_.lineFeeds() + 1; }
+    qint64 lineStart(qint64 line) const;
+    // Where the line's text ends: before its CR LF or LF, or at the end of the text.
+    qint64 lineEnd(qint64 line) const;
+    qint64 lineOf(qint64 offset) const;
+    QByteArray lineText(qint64 line) const;  // without its break
+
+    // Caret positions: never inside a UTF-8 sequence, never between CR and LF.
+    qint64 previousPosition(qint64 offset) const;
+    qint64 nextPosition(qint64 offset) const;
+    // `offset` itself when it is a caret position, else the one before it.
+    qint64 validPosition(qint64 offset) const;
+
+    // Edits, each one undoable.
+    using Kind = EditKind;
+    // Puts `utf8` in place of `length` bytes at `offset` (an insertion when
+    // `length` is 0, a removal when `utf8` is empty).
+    void replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind = Kind::Other);
+    // The next edit starts a step of its own (the caret was moved).
+    void endTyping() { history_.endTyping(); }
+
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    // Each returns where the caret goes: after the text it put back or redid.
+    qint64 undo() { return make(history_.undo()); }
+    qint64 redo() { return make(history_.redo()); }
+
+private:
+    qint64 make(const Edit* edit);
+    // Bytes of the character at `offset`: a stray byte counts as one of its own.
+    int characterLength(qint64 offset) const;
+    // The first byte at or up to `lookBack` bytes before `from` that is no
+    // UTF-8 continuation byte, or -1 when there is none.
+    qint64 leadBefore(qint64 from, int lookBack) const;
+
+    TextBlocks blocks_;
+    LineIndex index_{blocks_};
+    UndoHistory history_;
+};

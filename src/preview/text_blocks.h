@@ -1,0 +1,39 @@
+#pragma once
+
+#include "preview/block_preparer.h"
+#include "preview/piece.h"
+
+#include <QByteArrayView>
+
+#include <memory>
+#include <vector>
+
+// Where the document's text is stored: blocks that are only ever appended
+// to, so their bytes never move or change, with the LFs of each block
+// indexed as the text arrives. Edits refer to the stored text by pieces.
+class TextBlocks {
+public:
+    TextBlocks();
+    ~TextBlocks();
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+
+    void clear();
+    // Copies `utf8` in after the text stored before; the pieces it now fills, in order.
+    std::vector<Piece> store(QByteArrayView utf8);
+    // The piece of a block's stored text, with the LFs that lie in it.
+    Piece pieceOf(int block, quint32 start, quint32 length) const;
+
+    const char* bytes(const Piece& piece) const { return blockData(piece.block) + piece.start; }
+    // Where the piece's n-th LF is, counted from the piece's start.
+    quint32 lineFeedIn(const Piece& piece, qint64 n) const;
+    // How many of the piece's LFs lie in its first `length` bytes.
+    qint64 lineFeedsBefore(const Piece& piece, quint32 length) const;
+
+private:
+    struct Block;
+    const char* blockData(int block) const;
+
+    std::vector<std::unique_ptr<Block>> blocks_;
+    BlockPreparer largeBlocks_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <algorithm>
+
+class PreviewDocument;
+
+// The caret and the anchor the selection runs from, kept on caret
+// positions of a document, and the words they move by.
+class TextSelection {
+public:
+    explicit TextSelection(const PreviewDocument& document) : document_(document) {}
+
+    qint64 caret() const { return caret_; }
+    qint64 anchor() const { return anchor_; }
+    qint64 start() const { return std::min(caret_, anchor_); }
+    qint64 end() const { return std::max(caret_, anchor_); }
+    bool isEmpty() const { return caret_ == anchor_; }
+    QByteArray text() const;
+
+    // The caret goes to the caret position at or before `offset`; the
+    // anchor goes with it unless kept.
+    void moveTo(qint64 offset, bool keepAnchor);
+    // The word around `offset`, or the character there when it is on none.
+    void selectWordAt(qint64 offset);
+
+    // Words run over letters, digits, '_' and every character past ASCII,
+    // and never over a line break.
+    qint64 wordStart(qint64 offset) const;
+    qint64 wordEnd(qint64 offset) const;
+    // Where Ctrl+Left and Ctrl+Right take the caret: the start of the word
+    // before it, and past the word it is in to the start of the next.
+    qint64 previousWord() const;
+    qint64 nextWord() const;
+
+private:
+    const PreviewDocument& document_;
+    qint64 caret_ = 0;
+    qint64 anchor_ = 0;
+};
