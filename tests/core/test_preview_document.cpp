@@ -218,6 +218,52 @@ private slots:
         QCOMPARE(mismatch(document, expected), QString());
     }
 
+    // An edit reindexes only from its own piece on: the pieces in front keep
+    // their places, those behind move, and pieces that continue each other
+    // are joined where the edit happened.
+    void editsAmongManyPiecesIndexFromWhereTheyHappen()
+    {
+        PreviewDocument document;
+        QByteArray expected = sampleText(9 * 1024 * 1024);  // several blocks, the last ones large
+        document.append(expected);
+        // Pieces all over: a small edit every 40 KiB.
+        for (qint64 at = expected.size() - 10; at > 0; at -= 40 * 1024) {
+            document.replace(at, 1, "\n");
+            expected.replace(at, 1, "\n");
+        }
+        const auto chunks = [&] {
+            int count = 0;
+            document.forEachChunk([&](QByteArrayView) { ++count; });
+            return count;
+        };
+        const int many = chunks();
+        QVERIFY2(many > 400, qPrintable(QString::number(many)));
+        QCOMPARE(mismatch(document, expected), QString());
+
+        // Typing at the end, character by character: one piece more, whatever its length.
+        const QByteArray typed = "<typed>\r\nat the end\n\xC3\xA9</typed>";
+        for (char c : typed) {
+            document.replace(document.size(), 0, QByteArrayView(&c, 1), PreviewDocument::Kind::Typing);
+            expected.append(c);
+        }
+        QCOMPARE(chunks(), many + 1);
+        QCOMPARE(mismatch(document, expected), QString());
+        // Taking the last line away, then a piece in the middle and the very first byte.
+        const qint64 lastLine = document.lineStart(document.lineCount() - 1);
+        document.replace(lastLine, document.size() - lastLine, {});
+        expected.truncate(lastLine);
+        document.replace(expected.size() / 2, 3, "mid\r\n");
+        expected.replace(expected.size() / 2, 3, "mid\r\n");
+        document.replace(0, 1, {});
+        expected.remove(0, 1);
+        QCOMPARE(mismatch(document, expected), QString());
+
+        // Undone, the pieces it split are one again.
+        for (int i = 0; i < 4; ++i)
+            document.undo();
+        QCOMPARE(chunks(), many);
+    }
+
     void typingAndErasingGoInOneStepEach()
     {
         PreviewDocument document;
