@@ -131,7 +131,11 @@ private slots:
         // Back to the table page, another table, with the options as left.
         QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
         flow.wizard->form3().Text4->setText("record");
+        QList<int> progress;  // the reading, then the conversion, of three rows
+        connect(flow.tables().ProgressBar1, &QProgressBar::valueChanged,
+                [&progress](int value) { progress << value; });
         flow.exportTable("nulls");
+        QCOMPARE(progress, QList<int>({33, 67, 100, 33, 67, 100, 0}));
         rows = flow.rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], Row({{"id", "1"}, {"txt", ""}, {"num", ""}, {"longtxt", ""}}));
