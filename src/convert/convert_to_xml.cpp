@@ -3,6 +3,7 @@
 #include "convert/line_reader.h"
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
+#include "convert/xml_name.h"
 
 #include <limits>
 #include <optional>
@@ -123,8 +124,8 @@ void Conversion::prepare()
     const ConversionSteps& s = steps_;
     trap_.step(s.indentation, [&] { indentation_ = 0; });
     trap_.step(s.readSeparator, [&] { separator_ = options_.separator().toUtf8(); });
-    trap_.step(s.readXmlTag, [&] { xmlTag_ = options_.xmlTag().toUtf8(); });
-    trap_.step(s.readRowTag, [&] { rowTag_ = options_.rowTag().toUtf8(); });
+    trap_.step(s.readXmlTag, [&] { xmlTag_ = XmlName(options_.xmlTag().toUtf8()); });
+    trap_.step(s.readRowTag, [&] { rowTag_ = XmlName(options_.rowTag().toUtf8()); });
     trap_.step(s.busyPointer, [&] { hooks_.busyPointer(true); });
     trap_.step(s.clearPending, [&] { pending_.clear(); });
     trap_.step(s.clearPreview, [&] { sink_.clear(); });
@@ -141,9 +142,10 @@ QByteArrayView Conversion::firstLine() const
     return lines_.peek();
 }
 
-void Conversion::addName(QByteArrayView name)
+void Conversion::addName(QByteArrayView text)
 {
-    names_.push_back({'<' + name.toByteArray() + '>', "</" + name.toByteArray() + ">\r\n"});
+    const QByteArray name = XmlName(text);
+    names_.push_back({'<' + name + '>', "</" + name + ">\r\n"});
 }
 
 void Conversion::nameFields()

@@ -66,7 +66,9 @@ struct ConversionSteps {
 };
 
 // Converts delimited UTF-8 text (lines split at CR LF, fields at the
-// separating character, quoted fields read whole) into XML under the options. Failures
+// separating character, quoted fields read whole) into XML under the options.
+// Field names and tags are written as XML names (XmlName), so the result is
+// well-formed whatever the header line or the option boxes hold. Failures
 // are reported through the trap under the caller's step numbers, and the
 // conversion goes on after each.
 void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,

@@ -22,11 +22,7 @@ void setAttribute(const OdbcHandle& dbc, SQLINTEGER attribute, SQLULEN value)
 
 Connection::Connection() : h_(std::make_unique<Handles>())
 {
-    h_->env.allocate(SQL_NULL_HANDLE);
-    check(SQLSetEnvAttr(h_->env.get(), SQL_ATTR_ODBC_VERSION,
-                        reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-          h_->env);
-    h_->dbc.allocate(h_->env.get());
+    h_->allocate();
 }
 
 Connection::~Connection()
@@ -90,14 +86,7 @@ void Connection::Open(const QString& connectionString)
     setAttribute(dbc, SQL_ATTR_CONNECTION_TIMEOUT, SQLULEN(h_->connectionTimeout));
     setAttribute(dbc, SQL_ATTR_ACCESS_MODE,
                  h_->mode == Ado::adModeRead ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
-    check(h_->waitFor(dbc,
-                      [&] {
-                          SQLSMALLINT completedLength = 0;
-                          return SQLDriverConnectW(dbc.get(), nullptr, wide(connectionString),
-                                                   SQL_NTS, nullptr, 0, &completedLength,
-                                                   SQL_DRIVER_NOPROMPT);
-                      }),
-          dbc);
+    check(h_->login(connectionString), dbc);
     h_->open = true;
     h_->sessionTimeout = -1;
     h_->serverTimeout = true;

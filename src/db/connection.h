@@ -21,7 +21,15 @@ constexpr int adOpenDynamic = 2;
 constexpr int adLockOptimistic = 3;
 constexpr int defaultConnectionTimeout = 15;  // seconds
 constexpr int defaultCommandTimeout = 30;     // seconds
+// The connection timeout new connections start with: defaultConnectionTimeout
+// unless a test has shortened it to keep its waits short.
+int connectionTimeoutDefault();
+void setConnectionTimeoutDefault(int seconds);
 }
+
+// Logins still running in the driver, those given up on included: a login
+// cannot be cancelled, so its thread may outlive the wait for it.
+int LoginsInDriver();
 
 class RecordSet;
 
@@ -36,7 +44,9 @@ public:
     void setCursorLocation(int location);
     void setMode(int mode);
     void setCommandTimeout(int seconds);     // the statements' query timeout
-    void setConnectionTimeout(int seconds);  // login and connection timeouts
+    // Login and connection timeouts; Open gives up once it has passed, also
+    // against a server that accepts and never answers. 0 waits without end.
+    void setConnectionTimeout(int seconds);
     int cursorLocation() const;
     int commandTimeout() const;
 

@@ -61,10 +61,6 @@ bool Connection::Handles::textIsUtf8()
 SQLRETURN Connection::Handles::waitFor(const OdbcHandle& handle,
                                        const std::function<SQLRETURN()>& call) const
 {
-    // A statement can be cancelled from another thread; a connection being
-    // made cannot, and is waited for.
-    return callWhileWaiting(call, waitHandler, [&handle] {
-        if (handle.type() == SQL_HANDLE_STMT)
-            SQLCancel(handle.get());
-    });
+    // A statement can be cancelled from another thread.
+    return callWhileWaiting(call, waitHandler, [&handle] { SQLCancel(handle.get()); });
 }

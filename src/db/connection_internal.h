@@ -18,7 +18,7 @@ struct Connection::Handles {
     int cursorLocation = Ado::adUseServer;
     int mode = Ado::adModeUnknown;
     int commandTimeout = Ado::defaultCommandTimeout;
-    int connectionTimeout = Ado::defaultConnectionTimeout;
+    int connectionTimeout = Ado::connectionTimeoutDefault();
     // The statement time limit the session has now; -1 before the first
     // statement, and for good when the server has no such limit.
     int sessionTimeout = -1;
@@ -30,6 +30,12 @@ struct Connection::Handles {
     std::vector<RecordSet::Cursor*> cursors;
     std::function<void()> waitHandler;
 
+    // Allocates the environment and connection handles afresh.
+    void allocate();
+    // Connects on a thread of its own, serving the wait handler meanwhile;
+    // gives up with "Login timeout expired" once the connection timeout has
+    // passed, and when the wait handler throws. Returns the driver's result.
+    SQLRETURN login(const QString& connectionString);
     void requireOpen() const;
     void closeCursors();
     // The driver takes the query timeout without acting on it, so the
@@ -39,7 +45,7 @@ struct Connection::Handles {
     // Text is read as the session's UTF-8 when it has it: the driver's own
     // conversion to wide characters costs far more than decoding here.
     bool textIsUtf8();
-    // A call that may block for long, made through the wait handler.
+    // A statement's call that may block for long, made through the wait handler.
     SQLRETURN waitFor(const OdbcHandle& handle, const std::function<SQLRETURN()>& call) const;
 };
 

@@ -27,10 +27,12 @@ QString ConnectionString(const ConnectionSettings& settings)
          + QStringLiteral(";PORT=") + pairValue(settings.port) + QLatin1Char(';');
 }
 
-bool CheckConnection(const std::function<QString()>& connectionString)
+bool CheckConnection(const std::function<QString()>& connectionString,
+                     const std::function<void()>& wait)
 {
     // Not caught: a connection object that cannot be created is the caller's failure.
     const auto connection = std::make_unique<Connection>();
+    connection->setWaitHandler(wait);
     try {
         connection->Open(connectionString());
         return true;

@@ -18,6 +18,8 @@ struct ConnectionSettings {
 QString ConnectionString(const ConnectionSettings& settings);
 
 // Opens a connection with the connection string it is given and tells whether
-// that worked, silently. Only a failure to create the connection object itself
-// is thrown to the caller.
-bool CheckConnection(const std::function<QString()>& connectionString);
+// that worked, silently, within the default connection timeout; `wait` is
+// called meanwhile as a connection's wait handler is. Only a failure to create
+// the connection object itself, and whatever `wait` throws, reach the caller.
+bool CheckConnection(const std::function<QString()>& connectionString,
+                     const std::function<void()>& wait = {});

@@ -19,6 +19,13 @@ public:
     // Allocates the handle under its parent (none for an environment).
     void allocate(SQLHANDLE parent);
     void reset();
+    // Gives the handle up without freeing it: its new owner frees it.
+    SQLHANDLE release()
+    {
+        const SQLHANDLE handle = handle_;
+        handle_ = SQL_NULL_HANDLE;
+        return handle;
+    }
 
     SQLHANDLE get() const { return handle_; }
     SQLSMALLINT type() const { return type_; }

@@ -52,9 +52,12 @@ void writeText(QFileDevice& file, const QString& path, const TextSource& source,
 
 // A regular file is written beside the target and renamed over it only once
 // all of it is written, so a failure keeps the old file and leaves no part.
+// A folder that takes no new files leaves only the file itself: a writable one
+// is then cut and written in place, keeping its mode, as a plain save would.
 void replaceFile(const QString& path, const TextSource& source, const std::function<void()>& yield)
 {
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw cannotWrite(path, file.errorString());
     writeText(file, path, source, yield);

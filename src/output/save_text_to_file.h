@@ -19,7 +19,9 @@ using AskYesNo = std::function<bool(const QString& question)>;
 // Returns true when the file was written, false when the answer was not Yes
 // (the file is then left untouched and the source is not read). Throws Failure,
 // naming the path and the system's reason, when the file cannot be written;
-// a file that was there keeps its former content and no partial file remains.
+// a file that was there keeps its former content and no partial file remains,
+// except where the folder lets no new file be made: a writable file there is
+// written in place (cut to length 0 first), as no other way is left.
 //
 // A long text is written in slices with `yield` called between them, and the
 // file is forced to disk on a thread of its own while `yield` is called, so

@@ -1,5 +1,6 @@
 #include "pages/form2.h"
 
+#include "base/progress_value.h"
 #include "db/connection.h"
 #include "db/table_text.h"
 #include "pages/form1.h"
@@ -135,7 +136,7 @@ bool Form2::readTable(StepTrap& trap, const std::unique_ptr<Connection>& connect
         return false;
     for (qint64 j = 0; j < count; ++j) {
         trap.step(138, [&] {
-            ProgressBar1->setValue(static_cast<int>(double(j + 1) / double(count) * 100.0));
+            ProgressBar1->setValue(ProgressValue(double(j + 1) / double(count) * 100.0));
         });
         for (int i = 0; i < columns; ++i) {
             trap.step(142, [&] { w.yieldPerValue(); });

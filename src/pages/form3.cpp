@@ -1,5 +1,6 @@
 #include "pages/form3.h"
 
+#include "base/progress_value.h"
 #include "pages/form2.h"
 #include "pages/form4.h"
 #include "preview/preview_box.h"
@@ -139,7 +140,7 @@ void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
 {
     ConversionHooks hooks;
     hooks.progress = [progressBar](double percent) {
-        progressBar->setValue(static_cast<int>(percent));
+        progressBar->setValue(ProgressValue(percent));
     };
     // Gathered rows reach the preview while events are processed.
     Wizard& w = wizard();

@@ -7,7 +7,8 @@
 
 bool CheckConnection(Wizard& wizard)
 {
-    return CheckConnection([&wizard] { return wizard.form1().connectionString(); });
+    return CheckConnection([&wizard] { return wizard.form1().connectionString(); },
+                           [&wizard] { wizard.yieldThrottled(); });
 }
 
 Connection& need(const std::unique_ptr<Connection>& connection)

@@ -1,9 +1,13 @@
 #include "shell/desktop.h"
 
+#include "db/connection.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
 
 MessageAnswer QtDesktop::messageBox(QWidget* owner, const QString& text, const QString& title,
                                     MessageIcon icon, MessageButtons buttons)
@@ -53,5 +57,12 @@ void QtDesktop::processEvents()
 
 void QtDesktop::endProgram()
 {
+    // A login waiting in the driver cannot be stopped and would hold the
+    // process at its end; everything else is saved as it happens, so the
+    // process ends here.
+    if (LoginsInDriver() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     QCoreApplication::exit(0);
 }

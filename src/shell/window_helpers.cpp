@@ -19,7 +19,8 @@
 #include <QtEndian>
 #include <random>
 
-void CenterForm(QWidget& page)
+namespace {
+void centerNow(QWidget& page)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -29,6 +30,54 @@ void CenterForm(QWidget& page)
     // move() places a window by its frame's top-left corner.
     page.move(area.left() + (area.width() - window.width()) / 2,
               area.top() + (area.height() - window.height()) / 2);
+}
+
+QSize frameExtra(const QWidget& page)
+{
+    return page.frameGeometry().size() - page.geometry().size();
+}
+
+// The window system gives a window its frame only once it is shown, and a
+// window manager reports the frame's size later still (the window moves when
+// it is framed). Until a frame is known the page is centred again each time
+// the frame it had changes size; then the watcher goes.
+class FrameWatcher : public QObject {
+public:
+    static constexpr const char* name = "frameWatcher";
+
+    explicit FrameWatcher(QWidget& page) : QObject(&page), page_(page), extra_(frameExtra(page))
+    {
+        setObjectName(QLatin1String(name));
+        page.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == &page_ && (type == QEvent::Show || type == QEvent::Move)
+            && frameExtra(page_) != extra_) {
+            extra_ = frameExtra(page_);
+            centerNow(page_);
+            if (!extra_.isNull())
+                deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& page_;
+    QSize extra_;
+};
+}
+
+void CenterForm(QWidget& page)
+{
+    centerNow(page);
+    if (!page.isWindow() || !frameExtra(page).isNull())
+        return;
+    if (!page.findChild<QObject*>(QLatin1String(FrameWatcher::name), Qt::FindDirectChildrenOnly))
+        new FrameWatcher(page);
 }
 
 namespace {

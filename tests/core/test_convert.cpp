@@ -1,4 +1,5 @@
 #include "convert/convert_to_xml.h"
+#include "convert/xml_name.h"
 
 #include <QTest>
 #include <QXmlStreamReader>
@@ -216,7 +217,7 @@ private slots:
         unsplit.separator.clear();
         unsplit.useRowTags = false;
         QCOMPARE(unsplit.convert("id,name\r\n1,apple"),
-                 crLf({"<XML>", " <id,name>1,apple</id,name>", "</XML>"}));
+                 crLf({"<XML>", " <id_name>1,apple</id_name>", "</XML>"}));
 
         // A lone CR or LF is part of a line.
         Harness lone;
@@ -255,13 +256,51 @@ private slots:
         QCOMPARE(trailing.convert("id,name\r\n"), rows({row("", "")}));
     }
 
-    void tagsAndNamesAreWrittenAsTheyStand()
+    void everyNameIsMadeAnXmlName()
     {
+        const QString naive = QString::fromUtf8("na\xC3\xAFve");
+        const QList<QPair<QByteArray, QByteArray>> names = {
+            {"unit price", "unit_price"}, {"2nd", "_2nd"}, {"a<b", "a_b"}, {"x&y", "x_y"},
+            {"a:b", "a_b"}, {" lead", "_lead"}, {"", "_"}, {"-x", "_-x"}, {".5", "_.5"},
+            {"\xC2\xB7" "dot", "_\xC2\xB7" "dot"}, {"a\xCC\x81", "a\xCC\x81"},
+            {"\xE2\x80\xBF" "x", "_\xE2\x80\xBF" "x"}, {"x\xE2\x80\x8Dy", "x\xE2\x80\x8Dy"},
+            {"\xF3\xB0\x80\x80", "_"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+            {"a\xEF\xBF\xBE" "b", "a_b"}, {"a\xC3(b", "a__b"}, {"\xED\xA0\x80", "___"},
+            {"a\tb", "a_b"}, {"a b c", "a_b_c"}};
+        for (const auto& [raw, made] : names)
+            QCOMPARE(XmlName(raw), made);
+        // Names that are XML names already stay byte for byte as they were.
+        for (const QByteArray& ok : QList<QByteArray>{"row", "XML", "_x", "a-b.c_9", "Z", "header1",
+                                    QByteArray("na\xC3\xAFve"), QByteArray("\xE6\x97\xA5\xE6\x9C\xAC")})
+            QCOMPARE(XmlName(ok), ok);
+
+        // The worked example with names and tags of each kind.
         Harness h;
-        h.rowTag.clear();
-        h.xmlTag.clear();
-        QCOMPARE(h.convert("a b,c&d\r\n1,2"),
-                 crLf({"<>", " <>", "  <a b>1</a b>", "  <c&d>2</c&d>", " </>", "</>"}));
+        h.rowTag = "my row";
+        h.xmlTag = "a&b";
+        const QString text = "unit price,2nd,a<b,x&y,a:b, lead,," + naive
+                             + "\r\n1.50,2,3,4,5,6,7,8";
+        const QString xml = h.convert(text);
+        QCOMPARE(xml, crLf({"<a_b>", " <my_row>", "  <unit_price>1.50</unit_price>",
+                            "  <_2nd>2</_2nd>", "  <a_b>3</a_b>", "  <x_y>4</x_y>", "  <a_b>5</a_b>",
+                            "  <_lead>6</_lead>", "  <_>7</_>", "  <" + naive + ">8</" + naive + ">",
+                            " </my_row>", "</a_b>"}));
+        QXmlStreamReader reader(xml);
+        int elements = 0;
+        while (!reader.atEnd())
+            elements += reader.readNext() == QXmlStreamReader::StartElement;
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(elements, 10);
+        // The option texts themselves are read as typed.
+        QCOMPARE(h.rowTag, QStringLiteral("my row"));
+
+        // Empty tags, and the default names of a text without a header row.
+        Harness plain;
+        plain.rowTag.clear();
+        plain.xmlTag.clear();
+        plain.headerRow = false;
+        QCOMPARE(plain.convert("1,2"), crLf({"<_>", " <_>", "  <header1>1</header1>",
+                                             "  <header2>2</header2>", " </_>", "</_>"}));
     }
 
     void valuesAreWellFormed()
@@ -319,13 +358,13 @@ private slots:
                                    "\"say \"\"hi\"\"\",\"two", "lines\"", "\"ab\"cd,e\"f",
                                    "\"\",\"\"\"\"", "7,\"open", "to the end,\r\n"});
         QCOMPARE(h.convert(text),
-                 crLf({"<XML>", " <row>", "  <first id>x,y</first id>", "  <a,\"b\">2</a,\"b\">",
-                       " </row>", " <row>", "  <first id>say \"hi\"</first id>",
-                       "  <a,\"b\">two\r\nlines</a,\"b\">", " </row>", " <row>",
-                       "  <first id>abcd</first id>", "  <a,\"b\">e\"f</a,\"b\">", " </row>",
-                       " <row>", "  <first id></first id>", "  <a,\"b\">\"</a,\"b\">", " </row>",
-                       " <row>", "  <first id>7</first id>",
-                       "  <a,\"b\">open\r\nto the end,\r\n</a,\"b\">", " </row>", "</XML>"}));
+                 crLf({"<XML>", " <row>", "  <first_id>x,y</first_id>", "  <a__b_>2</a__b_>",
+                       " </row>", " <row>", "  <first_id>say \"hi\"</first_id>",
+                       "  <a__b_>two\r\nlines</a__b_>", " </row>", " <row>",
+                       "  <first_id>abcd</first_id>", "  <a__b_>e\"f</a__b_>", " </row>",
+                       " <row>", "  <first_id></first_id>", "  <a__b_>\"</a__b_>", " </row>",
+                       " <row>", "  <first_id>7</first_id>",
+                       "  <a__b_>open\r\nto the end,\r\n</a__b_>", " </row>", "</XML>"}));
         QCOMPARE(h.progress.size(), 5 + 1);
 
         // Quotes work with any separator, and with none.

@@ -1,5 +1,6 @@
 #include "output/save_text_to_file.h"
 #include "base/failure.h"
+#include "non_root.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,8 +183,7 @@ private slots:
 
     void aFileThatCannotBeReplacedIsLeftAsItWas()
     {
-        if (geteuid() == 0)
-            QSKIP("permission bits do not stop root");
+        RUN_WITHOUT_ROOT();
         QTemporaryDir dir;
         const QString path = dir.filePath("locked.xml");
         QVERIFY(put(path, "old"));
@@ -193,15 +193,54 @@ private slots:
                      .isEmpty());
         QCOMPARE(contentOf(path), QByteArray("old"));
 
-        // A folder that takes no new files: the old file stays too.
+        // A folder that takes no new files: a file that is not writable stays,
+        // and a new file cannot be made.
         const QString inner = dir.filePath("closed");
         QVERIFY(QDir(dir.path()).mkdir("closed"));
         QVERIFY(put(inner + "/kept.xml", "old"));
+        QVERIFY(QFile::setPermissions(inner + "/kept.xml", QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(inner, QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(!failureOf([&] { SaveTextToFile(calls.source("new"), inner + "/kept.xml",
                                                 calls.ask()); })
                      .isEmpty());
         QCOMPARE(contentOf(inner + "/kept.xml"), QByteArray("old"));
+        const QString fresh = failureOf([&] {
+            SaveTextToFile(calls.source("new"), inner + "/new.xml", calls.ask());
+        });
+        QVERIFY2(fresh.contains(inner + "/new.xml"), qPrintable(fresh));
+        QVERIFY(!QFileInfo::exists(inner + "/new.xml"));
+        QFile::setPermissions(inner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void aWritableFileInALockedFolderIsWrittenInPlace()
+    {
+        RUN_WITHOUT_ROOT();
+        QTemporaryDir dir;
+        const QString inner = dir.filePath("closed");
+        QVERIFY(QDir(dir.path()).mkdir("closed"));
+        const QString path = inner + "/out.xml";
+        QVERIFY(put(path, QByteArray(10000, 'o')));  // longer than the new text
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                        | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(path, mode));
+        struct stat before {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+        QVERIFY(QFile::setPermissions(inner, QFile::ReadOwner | QFile::ExeOwner));
+
+        Calls calls;
+        QVERIFY(SaveTextToFile(calls.source(workedExample), path, calls.ask()));
+        QCOMPARE(calls.questions.size(), 1);
+        QCOMPARE(contentOf(path), (workedExample + "\r\n").toUtf8());
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser), mode);
+        struct stat after {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);  // the same file, not a new one
+        QCOMPARE(QDir(inner).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xml"});
+
+        // "No" still leaves it untouched.
+        calls.answers = {false};
+        QVERIFY(!SaveTextToFile(calls.source("other"), path, calls.ask()));
+        QCOMPARE(contentOf(path), (workedExample + "\r\n").toUtf8());
         QFile::setPermissions(inner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 

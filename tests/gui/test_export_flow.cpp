@@ -131,7 +131,11 @@ private slots:
         // Back to the table page, another table, with the options as left.
         QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
         flow.wizard->form3().Text4->setText("record");
+        QList<int> progress;  // the reading, then the conversion, of three rows
+        connect(flow.tables().ProgressBar1, &QProgressBar::valueChanged,
+                [&progress](int value) { progress << value; });
         flow.exportTable("nulls");
+        QCOMPARE(progress, QList<int>({33, 67, 100, 33, 67, 100, 0}));
         rows = flow.rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], Row({{"id", "1"}, {"txt", ""}, {"num", ""}, {"longtxt", ""}}));
@@ -176,15 +180,42 @@ private slots:
 
         QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
         flow.exportTable("order items");
-        // Names are written as they are, so this XML is not well-formed; the text is exact.
-        QCOMPARE(flow.preview(), QStringLiteral("<XML>\r\n <row>\r\n  <order id>1</order id>\r\n"
-                                                "  <item name>bolt</item name>\r\n </row>\r\n <row>\r\n"
-                                                "  <order id>2</order id>\r\n  <item name>nut</item name>\r\n"
+        QCOMPARE(flow.preview(), QStringLiteral("<XML>\r\n <row>\r\n  <order_id>1</order_id>\r\n"
+                                                "  <item_name>bolt</item_name>\r\n </row>\r\n <row>\r\n"
+                                                "  <order_id>2</order_id>\r\n  <item_name>nut</item_name>\r\n"
                                                 " </row>\r\n</XML>"));
 
         QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
         flow.exportTable("odd`name");
         QCOMPARE(flow.rows(), QList<Row>({{{"id", "1"}, {"v", "odd"}}}));
+        QVERIFY(flow.desktop.messages.isEmpty());
+    }
+
+    void hostileNamesGiveWellFormedXml()
+    {
+        execute(QString::fromUtf8("CREATE OR REPLACE TABLE hostile (`unit price` DECIMAL(6,2), `2nd` INT,"
+                                  " `a<b` VARCHAR(9), `x&y` VARCHAR(9), `a:b` INT, ` lead` INT,"
+                                  " `na\xC3\xAFve` VARCHAR(9))"));
+        execute("INSERT INTO hostile VALUES (1.50, 2, '<3>', 'a&b', 5, 6, 'caf\xC3\xA9')");
+        Flow flow;
+        Form3& options = flow.wizard->form3();
+        options.Text4->setText("my row");
+        options.Text5->setText("a&b");
+        flow.exportTable("hostile");
+        execute("DROP TABLE hostile");
+        const QString naive = QString::fromUtf8("na\xC3\xAFve");
+        const QList<Row> expected = {{{"unit_price", "1.50"}, {"_2nd", "2"}, {"a_b", "<3>"},
+                                      {"x_y", "a&b"}, {"a_b", "5"}, {"_lead", "6"},
+                                      {naive, QString::fromUtf8("caf\xC3\xA9")}}};
+        QCOMPARE(flow.rows(), expected);
+        QVERIFY(flow.preview().startsWith("<a_b>\r\n <my_row>\r\n  <unit_price>1.50</unit_price>"));
+        // The option boxes keep what was typed.
+        QCOMPARE(options.Text4->text(), QStringLiteral("my row"));
+        QCOMPARE(options.Text5->text(), QStringLiteral("a&b"));
+
+        // Saved and read back from the file, the same rows.
+        const QString path = flow.saveAs("hostile.xml");
+        QCOMPARE(parseRows(QString::fromUtf8(fileBytes(path))), expected);
         QVERIFY(flow.desktop.messages.isEmpty());
     }
 

@@ -125,6 +125,22 @@ private slots:
         QVERIFY(f.desktop.messages.isEmpty());
     }
 
+    void progressIsRoundedToTheNearestHalvesToEven()
+    {
+        WizardFixture f;
+        Form3& page = shownOptions(f);
+        QList<int> values;
+        QObject::connect(page.ProgressBar1, &QProgressBar::valueChanged,
+                         [&values](int value) { values << value; });
+        page.Text1.setText("v\r\n1\r\n2\r\n3");
+        apply(page);
+        QCOMPARE(values, QList<int>({33, 67, 100, 0}));
+        values.clear();
+        page.Text1.setText("v\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+        apply(page);
+        QCOMPARE(values, QList<int>({12, 25, 38, 50, 62, 75, 88, 100, 0}));
+    }
+
     void anEmptyStoredTextIsReportedAndLeavesTheRootElement()
     {
         WizardFixture f;

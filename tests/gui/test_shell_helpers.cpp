@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 QRect screenArea()
@@ -77,6 +78,29 @@ private slots:
         larger.resize(area.width() + 100, area.height() + 60);
         CenterForm(larger);
         QCOMPARE(larger.pos(), area.topLeft() + QPoint(-50, -30));
+    }
+
+    void centerFormCountsTheFrameTheWindowSystemGives()
+    {
+        const QRect area = screenArea();
+        QWidget page;
+        page.resize(300, 200);
+        CenterForm(page);  // before the window has a frame, as a page's loading does
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QMargins frame = page.windowHandle()->frameMargins();
+        if (frame.isNull())
+            QSKIP("the window system gives windows no frame here");
+        QTRY_COMPARE(page.frameGeometry().size(), QSize(300, 200).grownBy(frame));
+        QTRY_COMPARE(page.frameGeometry().topLeft(),
+                     QPoint(area.left() + (area.width() - page.frameGeometry().width()) / 2,
+                            area.top() + (area.height() - page.frameGeometry().height()) / 2));
+
+        // Moved by the user afterwards, it stays where it was put.
+        page.move(page.pos() + QPoint(40, 30));
+        const QPoint moved = page.pos();
+        QTest::qWait(50);
+        QCOMPARE(page.pos(), moved);
     }
 
     void fileExistsOnlyForFiles()

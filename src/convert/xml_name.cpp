@@ -1,0 +1,71 @@
+#include "convert/xml_name.h"
+
+namespace {
+bool startsName(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
+           || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+           || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+           || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool inName(char32_t c)
+{
+    return startsName(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// The character at `i`: its code and its length in bytes, or length 0 when
+// the bytes there are not well-formed UTF-8.
+struct Decoded {
+    char32_t code = 0;
+    int length = 0;
+};
+
+Decoded decodeAt(QByteArrayView s, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return uchar(s[k]); };
+    const uchar c = byte(i);
+    if (c < 0x80)
+        return {c, 1};
+    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > s.size())
+        return {};
+    char32_t code = c & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return {};
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return {};
+    return {code, length};
+}
+}
+
+QByteArray XmlName(QByteArrayView utf8)
+{
+    QByteArray name;
+    name.reserve(utf8.size() + 1);
+    for (qsizetype i = 0; i < utf8.size();) {
+        const Decoded d = decodeAt(utf8, i);
+        const bool fits = d.length > 0 && (name.isEmpty() ? startsName(d.code) : inName(d.code));
+        if (fits) {
+            name.append(utf8.sliced(i, d.length));
+        } else if (d.length > 0 && name.isEmpty() && inName(d.code)) {
+            name.append('_');  // "2nd" -> "_2nd": kept, with a start in front
+            name.append(utf8.sliced(i, d.length));
+        } else {
+            name.append('_');
+        }
+        i += d.length > 0 ? d.length : 1;
+    }
+    if (name.isEmpty())
+        name.append('_');
+    return name;
+}
