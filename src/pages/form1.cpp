@@ -98,13 +98,11 @@ Form1::~Form1() = default;
 void Form1::Form_Load()
 {
     Wizard& w = wizard();
+    // Colours only with a skin, unlike the other pages.
     LoadSkin(*this, SkinFramework1, w.programFolder());
-    CenterForm(*this);
-    setWindowTitle(pageCaption);
-    setWindowIcon(ProgramIcon());
+    dressWindow();
     OpenWebPageAtRandom(w.desktop());
     w.splash().SplashShow();
-    loadHandPointer();
 
     const auto stored = [&w](const char* key, const QString& fallback = {}) {
         return w.settings().read(Settings::application, Settings::section,

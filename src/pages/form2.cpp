@@ -52,9 +52,7 @@ void Form2::Form_Load()
 
 void Form2::PushButton2_Click()
 {
-    StepTrap trap = wizard().trap(this, backLocation);
-    trap.step(100, [&] { wizard().form1().show(); });
-    trap.step(102, [&] { hide(); });
+    moveTo(backLocation, [this]() -> QWidget& { return wizard().form1(); });
 }
 
 void Form2::PushButton3_Click()
