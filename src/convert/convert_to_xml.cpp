@@ -78,6 +78,12 @@ private:
     void addName(QByteArrayView name);
     const QByteArray& indentText();
     int at(int step) const { return first_ + step; }
+    void putTag(const char* before, const QByteArray& tag, const char* after)
+    {
+        pending_.put(before);
+        pending_.put(tag);
+        pending_.put(after);
+    }
 
     const QByteArray& text_;
     const XmlOptionReaders& options_;
@@ -163,9 +169,7 @@ void Conversion::writeRows()
 {
     trap_.step(at(Step::rootStart), [&] {
         pending_.clear();
-        pending_.put("<");
-        pending_.put(xmlTag_);
-        pending_.put(">\r\n");
+        putTag("<", xmlTag_, ">\r\n");
     });
     const qint64 n = trap_.count(at(Step::lineLoop), [&] { return dataLines_; });
     for (qint64 i = 0; i < n; ++i) {
@@ -187,16 +191,12 @@ void Conversion::writeRows()
         }
         if (trap_.test(at(Step::rowStartTest), [&] { return options_.useRowTags(); }))
             trap_.step(at(Step::rowStart), [&] {
-                pending_.put(" <");
-                pending_.put(rowTag_);
-                pending_.put(">\r\n");
+                putTag(" <", rowTag_, ">\r\n");
             });
         writeFields();
         if (trap_.test(at(Step::rowEndTest), [&] { return options_.useRowTags(); }))
             trap_.step(at(Step::rowEnd), [&] {
-                pending_.put(" </");
-                pending_.put(rowTag_);
-                pending_.put(">\r\n");
+                putTag(" </", rowTag_, ">\r\n");
             });
         trap_.step(at(Step::writeRow), [&] { sink_.append(pending_.text()); });
         trap_.step(at(Step::clearPendingRow), [&] { pending_.clear(); });
@@ -224,9 +224,7 @@ void Conversion::writeFields()
 void Conversion::finish()
 {
     trap_.step(at(Step::rootEnd), [&] {
-        pending_.put("</");
-        pending_.put(xmlTag_);
-        pending_.put(">");
+        putTag("</", xmlTag_, ">");
     });
     trap_.step(at(Step::writeRootEnd), [&] { sink_.append(pending_.text()); });
     trap_.step(at(Step::clearPendingEnd), [&] { pending_.clear(); });
