@@ -45,11 +45,6 @@ Form2::Form2(Wizard& wizard) : Page(wizard, 5880, 3090)
 
 Form2::~Form2() = default;
 
-void Form2::Form_Load()
-{
-    commonSetUp();
-}
-
 void Form2::PushButton2_Click()
 {
     moveTo(backLocation, [this]() -> QWidget& { return wizard().form1(); });

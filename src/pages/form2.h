@@ -13,7 +13,6 @@ class Form2 : public Page {
 public:
     explicit Form2(Wizard& wizard);
     ~Form2() override;
-    void Form_Load();
 
     void PushButton2_Click();  // "< Back"
     void PushButton3_Click();  // "Next >": reads the table and converts it

@@ -84,11 +84,6 @@ Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
 
 Form3::~Form3() = default;
 
-void Form3::Form_Load()
-{
-    commonSetUp();
-}
-
 XmlOptionReaders Form3::xmlOptions() const
 {
     XmlOptionReaders options;

@@ -25,6 +25,9 @@ public:
     Page(Wizard& wizard, int widthTwips, int heightTwips);
 
     Wizard& wizard() { return wizard_; }
+    // The page's loading, run once when it is first touched: the common
+    // set-up, unless the page has more to do.
+    virtual void Form_Load() { commonSetUp(); }
 
     int MousePointer() const { return pointer_; }
     void setMousePointer(int code);
