@@ -24,8 +24,9 @@ struct DataAccess {
     RecordSet records;
 };
 
-// What a reading routine asks of its caller's page.
+// What a reading routine asks of its caller's page: a yield once per table
+// name or value (the caller throttles it), and the progress once per row read.
 struct ReadHooks {
-    std::function<void()> yield;                   // once per table name or value; the caller throttles it
-    std::function<void(double percent)> progress;  // (j + 1) / n * 100 per row read
+    std::function<void()> yield;
+    std::function<void(double percent)> progress;  // (j + 1) / n * 100
 };
