@@ -38,31 +38,13 @@ struct ConversionHooks {
     std::function<void(bool busy)> busyPointer;    // true at the start, false at the end
 };
 
-// The statement numbers under which each step of the conversion is reported;
-// they differ between the two handlers that convert.
+// Where the caller's numbering of the conversion's steps begins: both
+// handlers that convert number the same steps alike, from their own first one.
 struct ConversionSteps {
-    int clearLists[2];        // first and last number of the lists made empty before the options
-    int indentation;
-    int readSeparator, readXmlTag, readRowTag;
-    int busyPointer;
-    int clearPending, clearPreview;
-    int clearListsAgain[2];
-    int splitLines;
-    int headerTest, headerLine, headerNames, headerDataLines;
-    int plainTest, plainFirstLine, plainNameLoop, plainYield, plainNameAdded[2], plainLoopEnd;
-    int rootStart;
-    int lineLoop, lineYield, progress;
-    int splitTest, splitValues;
-    int padTest, padLoop, padYield, padValueAdded[2], padLoopEnd;
-    int rowStartTest, rowStart;
-    int fieldLoop, fieldYield, fieldIndent, fieldElement, fieldLoopEnd;
-    int rowEndTest, rowEnd;
-    int writeRow, clearPendingRow, nextLine;
-    int rootEnd, writeRootEnd, clearPendingEnd;
-    int progressZero, defaultPointer;
+    int first;
 
-    static const ConversionSteps tablePageNext;  // Form2 "Next >"
-    static const ConversionSteps applyChanges;   // Form3 "Apply Changes"
+    static const ConversionSteps tablePageNext;  // Form2 "Next >": from 162
+    static const ConversionSteps applyChanges;   // Form3 "Apply Changes": from 100
 };
 
 // Converts delimited UTF-8 text (lines split at CR LF, fields at the

@@ -14,6 +14,13 @@ void requireNonNegative(int value)
         raise(rangeMessage, "HY024");
 }
 
+// Settings that the driver takes only when connecting.
+void requireClosed(bool open)
+{
+    if (open)
+        raise(openMessage, "HY011");
+}
+
 void setAttribute(const OdbcHandle& dbc, SQLINTEGER attribute, SQLULEN value)
 {
     check(SQLSetConnectAttrW(dbc.get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), dbc);
@@ -43,8 +50,7 @@ void Connection::setCursorLocation(int location)
 void Connection::setMode(int mode)
 {
     requireNonNegative(mode);
-    if (h_->open)
-        raise(openMessage, "HY011");
+    requireClosed(h_->open);
     h_->mode = mode;
 }
 
@@ -57,8 +63,7 @@ void Connection::setCommandTimeout(int seconds)
 void Connection::setConnectionTimeout(int seconds)
 {
     requireNonNegative(seconds);
-    if (h_->open)
-        raise(openMessage, "HY011");
+    requireClosed(h_->open);
     h_->connectionTimeout = seconds;
 }
 

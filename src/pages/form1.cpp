@@ -1,9 +1,8 @@
 #include "pages/form1.h"
 
-#include "db/connection.h"
-#include "db/table_text.h"
+#include "db/data_access.h"
+#include "db/table_list.h"
 #include "pages/form2.h"
-#include "pages/mysql.h"
 #include "pages/splash.h"
 #include "base/settings_store.h"
 #include "shell/fonts.h"
@@ -99,13 +98,11 @@ Form1::~Form1() = default;
 void Form1::Form_Load()
 {
     Wizard& w = wizard();
+    // Colours only with a skin, unlike the other pages.
     LoadSkin(*this, SkinFramework1, w.programFolder());
-    CenterForm(*this);
-    setWindowTitle(pageCaption);
-    setWindowIcon(ProgramIcon());
+    dressWindow();
     OpenWebPageAtRandom(w.desktop());
     w.splash().SplashShow();
-    loadHandPointer();
 
     const auto stored = [&w](const char* key, const QString& fallback = {}) {
         return w.settings().read(Settings::application, Settings::section,
@@ -121,7 +118,8 @@ void Form1::Form_Load()
     const bool complete = !login.server.isEmpty() && !login.user.isEmpty()
                        && !login.password.isEmpty() && !login.database.isEmpty()
                        && !login.port.isEmpty();
-    if (complete && CheckConnection(w))
+    if (complete && CheckConnection([this] { return connectionString(); },
+                                      [this] { wizard().yieldThrottled(); }))
         PushButton3_Click();
 }
 
@@ -141,31 +139,18 @@ void Form1::PushButton3_Click()
     Wizard& w = wizard();
     Wizard::LongRun longRun(w);
     StepTrap trap = w.trap(this, nextLocation);
-    std::unique_ptr<Connection> connection;
-    RecordSet tables;
-
-    trap.step(100, [&] { connection = NewConnection(w); });
-    trap.step(102, [&] { tables = RecordSet(); });
-    if (trap.leaveIf(104, [&] { return !CheckConnection(w); }))
+    DataAccess db(trap, [&w] { w.yieldThrottled(); });
+    ReadHooks hooks;
+    hooks.yield = [&w] { w.yieldThrottled(); };
+    const std::optional<QStringList> names =
+        ListTables(trap, db, [this] { return connectionString(); }, hooks);
+    if (!names)
         return;
-    trap.step(106, [&] { need(connection).setCursorLocation(Ado::adUseClient); });
-    trap.step(108, [&] { need(connection).Open(connectionString()); });
-    trap.step(110, [&] { tables = need(connection).Execute(QStringLiteral("SHOW TABLES;")); });
-    // A result that cannot be read counts as no rows.
-    const qint64 n = trap.count(112, [&] { return tables.RecordCount(); });
     // A new pass never shows tables of an earlier one beside its own.
-    w.form2().List1->clear();
-    for (qint64 k = 1; k <= n; ++k) {
-        trap.step(114, [&] { w.yieldThrottled(); });
-        trap.step(116, [&] {
-            w.form2().List1->addItem(NullToText(tables.isNull(0), tables.text(0), u"").toString());
-        });
-        trap.step(118, [&] { tables.MoveNext(); });
-    }
-    trap.step(122, [&] { tables.Close(); });
-    trap.step(124, [&] { need(connection).Close(); });
+    QListWidget* list = w.form2().List1;
+    list->clear();
+    list->addItems(*names);
     trap.step(126, [&] {
-        QListWidget* list = w.form2().List1;
         if (list->count() > 0)
             list->setCurrentRow(0);
     });
@@ -179,7 +164,7 @@ void Form1::PushButton5_Click()
     Wizard::LongRun longRun(w);
     StepTrap trap = w.trap(this, testLocation);
     std::unique_ptr<Connection> connection;
-    trap.step(100, [&] { connection = NewConnection(w); });
+    trap.step(100, [&] { connection = NewConnection([&w] { w.yieldThrottled(); }); });
 
     // From here on a failure is the connection's, answered by its own message.
     bool failed = false;

@@ -26,7 +26,7 @@ class Form1 : public Page {
 public:
     explicit Form1(Wizard& wizard);
     ~Form1() override;
-    void Form_Load();  // the start-up sequence
+    void Form_Load() override;  // the start-up sequence
 
     ConnectionSettings loginValues() const;
     QString connectionString() const { return ConnectionString(loginValues()); }

@@ -2,12 +2,7 @@
 
 #include "shell/page.h"
 
-#include <memory>
-
-class Connection;
-class RecordSet;
 class QGroupBox;
-class StepTrap;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -18,7 +13,6 @@ class Form2 : public Page {
 public:
     explicit Form2(Wizard& wizard);
     ~Form2() override;
-    void Form_Load();
 
     void PushButton2_Click();  // "< Back"
     void PushButton3_Click();  // "Next >": reads the table and converts it
@@ -28,9 +22,4 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* PushButton2 = nullptr;
     QPushButton* PushButton3 = nullptr;
-
-private:
-    // Reads the selected table into TableText; false when it could not be read at all.
-    bool readTable(StepTrap& trap, const std::unique_ptr<Connection>& connection,
-                   RecordSet& rows, QByteArray& tableText);
 };

@@ -85,11 +85,6 @@ Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
 
 Form3::~Form3() = default;
 
-void Form3::Form_Load()
-{
-    commonSetUp();
-}
-
 XmlOptionReaders Form3::xmlOptions() const
 {
     XmlOptionReaders options;
@@ -153,14 +148,10 @@ void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
 
 void Form3::PushButton7_Click()
 {
-    StepTrap trap = wizard().trap(this, nextLocation);
-    trap.step(100, [&] { wizard().form4().show(); });
-    trap.step(102, [&] { hide(); });
+    moveTo(nextLocation, [this]() -> QWidget& { return wizard().form4(); });
 }
 
 void Form3::PushButton8_Click()
 {
-    StepTrap trap = wizard().trap(this, backLocation);
-    trap.step(100, [&] { wizard().form2().show(); });
-    trap.step(102, [&] { hide(); });
+    moveTo(backLocation, [this]() -> QWidget& { return wizard().form2(); });
 }

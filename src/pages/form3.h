@@ -29,7 +29,6 @@ class Form3 : public Page {
 public:
     explicit Form3(Wizard& wizard);
     ~Form3() override;
-    void Form_Load();
 
     // The options as the conversion reads them, live from the controls.
     XmlOptionReaders xmlOptions() const;

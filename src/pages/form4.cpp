@@ -102,7 +102,5 @@ void Form4::PushButton6_Click()
 
 void Form4::PushButton8_Click()
 {
-    StepTrap trap = wizard().trap(this, backLocation);
-    trap.step(100, [&] { wizard().form3().show(); });
-    trap.step(102, [&] { hide(); });
+    moveTo(backLocation, [this]() -> QWidget& { return wizard().form3(); });
 }

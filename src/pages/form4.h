@@ -13,7 +13,7 @@ class Form4 : public Page {
 public:
     explicit Form4(Wizard& wizard);
     ~Form4() override;
-    void Form_Load();
+    void Form_Load() override;
 
     void PushButton5_Click();  // "..."
     void PushButton6_Click();  // "Finish" / "Exit"

@@ -10,14 +10,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 namespace {
@@ -40,12 +37,6 @@ protected:
 private:
     Splash& splash_;
 };
-
-double screenDpi()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
 
 // The picture's own resolution (square dots assumed); one that names none
 // gets QImage's default, and then the screen's is used.
@@ -99,8 +90,8 @@ void Splash::SplashShow()
     if (picture.isNull())
         return;
     const double dpi = pictureDpi(picture);
-    const int pictureWidth = static_cast<int>(std::lround(picture.width() * 1440.0 / dpi));
-    const int pictureHeight = static_cast<int>(std::lround(picture.height() * 1440.0 / dpi));
+    const int pictureWidth = dotsToTwips(picture.width(), dpi);
+    const int pictureHeight = dotsToTwips(picture.height(), dpi);
     QPixmap shown = QPixmap::fromImage(picture);
     // Drawn at its own size in twips, not pixel for pixel.
     shown.setDevicePixelRatio(dpi / screenDpi());

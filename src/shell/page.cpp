@@ -50,19 +50,26 @@ void Page::applyPointer()
 void Page::commonSetUp()
 {
     ApplyFaceColor(*this);
+    dressWindow();
+}
+
+void Page::dressWindow()
+{
     setWindowIcon(ProgramIcon());
     CenterForm(*this);
     setWindowTitle(pageCaption);
-    loadHandPointer();
-}
-
-void Page::loadHandPointer()
-{
     const QString hand = wizard_.programFile(QStringLiteral("HAND-M.CUR"));
     if (FileExists(hand)) {
         if (auto cursor = LoadCursorFile(hand))
             setMouseIcon(*cursor);
     }
+}
+
+void Page::moveTo(const QString& location, const std::function<QWidget&()>& target)
+{
+    StepTrap trap = wizard_.trap(this, location);
+    trap.step(100, [&] { target().show(); });
+    trap.step(102, [&] { hide(); });
 }
 
 void Page::pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain)

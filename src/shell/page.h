@@ -25,6 +25,9 @@ public:
     Page(Wizard& wizard, int widthTwips, int heightTwips);
 
     Wizard& wizard() { return wizard_; }
+    // The page's loading, run once when it is first touched: the common
+    // set-up, unless the page has more to do.
+    virtual void Form_Load() { commonSetUp(); }
 
     int MousePointer() const { return pointer_; }
     void setMousePointer(int code);
@@ -34,11 +37,14 @@ public:
     Qt::CursorShape shownPointerShape() const;
 
 protected:
-    // The common set-up of a page's loading: face colour, icon, centring,
-    // caption and the hand picture.
+    // The common set-up of a page's loading: face colour, then dressWindow().
     void commonSetUp();
-    // The hand picture from the program folder, when it is there.
-    void loadHandPointer();
+    // What every page's loading does, the login page's too: icon, centring,
+    // caption and the hand picture from the program folder, when it is there.
+    void dressWindow();
+    // "Next >" or "< Back": under the handler's trap, shows the target page
+    // (step 100), then hides this one (step 102).
+    void moveTo(const QString& location, const std::function<QWidget&()>& target);
     // Moving over `custom` controls shows the custom pointer, over `plain`
     // ones the default pointer; never while the page is busy.
     void pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain);

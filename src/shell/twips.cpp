@@ -5,22 +5,25 @@
 #include <QWidget>
 #include <cmath>
 
-namespace {
-double logicalDpi()
+double screenDpi()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
-}
 
 int twipsToPixels(int twips)
 {
-    return static_cast<int>(std::lround(twips * logicalDpi() / 1440.0));
+    return static_cast<int>(std::lround(twips * screenDpi() / 1440.0));
 }
 
 int pixelsToTwips(int pixels)
 {
-    return static_cast<int>(std::lround(pixels * 1440.0 / logicalDpi()));
+    return dotsToTwips(pixels, screenDpi());
+}
+
+int dotsToTwips(int dots, double dpi)
+{
+    return static_cast<int>(std::lround(dots * 1440.0 / dpi));
 }
 
 void placeTwips(QWidget* control, int left, int top, int width, int height)

@@ -8,6 +8,10 @@ class QWidget;
 // turns them into pixels.
 int twipsToPixels(int twips);
 int pixelsToTwips(int pixels);
+// The screen's logical resolution, in dots per inch.
+double screenDpi();
+// Dots at another resolution (a picture's own) as twips.
+int dotsToTwips(int dots, double dpi);
 
 // Places a control by its design position and size in twips.
 void placeTwips(QWidget* control, int left, int top, int width, int height);

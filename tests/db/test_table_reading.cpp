@@ -1,0 +1,158 @@
+// The table list and the table extraction called as the pages call them,
+// but without a page: a trap that records its reports, plain hooks.
+#include "test_catalog.h"
+#include "test_db.h"
+
+#include "db/table_extraction.h"
+#include "db/table_list.h"
+
+#include <QTest>
+
+namespace {
+struct Report {
+    int step;
+    QString description;
+};
+
+// One handler's worth of trap, data-access objects and hooks.
+struct Run {
+    Run()
+        : trap(QStringLiteral("in test "),
+               [this](const QString& description, const QString&, int step) {
+                   reports.append({step, description});
+               }),
+          db(trap, {})
+    {
+        hooks.yield = [this] { ++yields; };
+        hooks.progress = [this](double percent) { progress.append(percent); };
+    }
+
+    QList<int> steps() const
+    {
+        QList<int> numbers;
+        for (const Report& r : reports)
+            numbers.append(r.step);
+        return numbers;
+    }
+
+    std::optional<QStringList> list(const ConnectionSettings& login = testLogin())
+    {
+        return ListTables(trap, db, [login] { return ConnectionString(login); }, hooks);
+    }
+
+    bool read(const QString& table, const ConnectionSettings& login = testLogin())
+    {
+        return ReadTable(trap, db, [login] { return ConnectionString(login); }, table, hooks,
+                         text);
+    }
+
+    QList<Report> reports;
+    StepTrap trap;
+    DataAccess db;
+    ReadHooks hooks;
+    int yields = 0;
+    QList<double> progress;
+    QByteArray text;
+};
+}
+
+class TestTableReading : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tableList()
+    {
+        Run run;
+        QCOMPARE(run.list(), testTableNames());
+        QCOMPARE(run.yields, testTableNames().size());
+        QVERIFY(run.reports.isEmpty());
+
+        ConnectionSettings empty = testLogin();
+        empty.database = emptyTestDatabase();
+        Run none;
+        QCOMPARE(none.list(empty), QStringList());
+        QVERIFY(none.reports.isEmpty());
+
+        // A login that may list but not read still lists every table.
+        Run limited;
+        QCOMPARE(limited.list(noReadLogin()), testTableNames());
+
+        // A failed check is silent and ends the handler.
+        ConnectionSettings bad = testLogin();
+        bad.password = QStringLiteral("wrong");
+        Run refused;
+        QCOMPARE(refused.list(bad), std::nullopt);
+        QVERIFY(refused.reports.isEmpty());
+    }
+
+    void tableListFailuresAfterTheCheck()
+    {
+        // The login values change between the check and the opening: each
+        // step that needs the connection is reported, and the list is empty.
+        Run run;
+        int calls = 0;
+        const auto names = ListTables(
+            run.trap, run.db,
+            [&] {
+                ConnectionSettings login = testLogin();
+                if (++calls > 1)
+                    login.password = QStringLiteral("changed");
+                return ConnectionString(login);
+            },
+            run.hooks);
+        QCOMPARE(names, QStringList());
+        QCOMPARE(run.steps(), QList<int>({108, 110, 112, 122, 124}));
+        QVERIFY(run.reports[0].description.contains(QStringLiteral("denied")));
+        QCOMPARE(run.yields, 0);
+    }
+
+    void tableExtraction()
+    {
+        Run run;
+        QVERIFY(run.read(QStringLiteral("worked")));
+        QCOMPARE(run.text, QByteArray("id,name\r\n1,apple\r\n2,pear"));
+        QCOMPARE(run.progress, QList<double>({50.0, 100.0}));
+        QCOMPARE(run.yields, 4);  // one per value
+        QVERIFY(run.reports.isEmpty());
+
+        // Names that need quoting in the statement, a table without rows.
+        Run odd;
+        QVERIFY(odd.read(QStringLiteral("odd`name")));
+        QCOMPARE(odd.text, QByteArray("id,v\r\n1,odd"));
+        Run empty;
+        QVERIFY(empty.read(QStringLiteral("empty_table")));
+        QCOMPARE(empty.text, QByteArray("id,name"));
+        QVERIFY(empty.progress.isEmpty());
+    }
+
+    void extractionFailuresUnderTheirSteps()
+    {
+        ConnectionSettings bad = testLogin();
+        bad.password = QStringLiteral("wrong");
+        Run refused;
+        QVERIFY(!refused.read(QStringLiteral("worked"), bad));
+        QCOMPARE(refused.steps(), QList<int>{118});
+        QVERIFY(refused.text.isEmpty());
+
+        Run limited;
+        QVERIFY(!limited.read(QStringLiteral("secret"), noReadLogin()));
+        QCOMPARE(limited.steps(), QList<int>{120});
+        QVERIFY(limited.reports[0].description.contains(QStringLiteral("secret")));
+        QVERIFY(limited.text.isEmpty());
+
+        Run missing;
+        QVERIFY(!missing.read(QStringLiteral("no_such_table")));
+        QCOMPARE(missing.steps(), QList<int>{120});
+
+        // Without a connection object every step that needs it says so.
+        Run lost;
+        lost.db.connection.reset();
+        QVERIFY(!lost.read(QStringLiteral("worked")));
+        QCOMPARE(lost.steps(), QList<int>({110, 112, 114, 116, 118}));
+        QCOMPARE(lost.reports[4].description,
+                 QStringLiteral("The connection object does not exist."));
+    }
+};
+
+QTEST_MAIN(TestTableReading)
+#include "test_table_reading.moc"
