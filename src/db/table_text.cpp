@@ -53,8 +53,13 @@ void makeRoom(QByteArray& text, qsizetype more)
 void AppendField(QByteArray& text, QByteArrayView field)
 {
     if (!needsQuotes(field)) {
+        // Into the room made: append() would go through insert() and its
+        // checks for a source inside the text, a fifth slower.
         makeRoom(text, field.size());
-        text.append(field);
+        const qsizetype at = text.size();
+        text.resize(at + field.size());
+        if (!field.isEmpty())
+            std::memcpy(text.data() + at, field.data(), size_t(field.size()));
         return;
     }
     makeRoom(text, 2 * field.size() + 2);
