@@ -86,12 +86,12 @@ void RecordSet::Cursor::run()
         return;
     ran = true;
     try {
-        // Run directly rather than as prepared: the driver then reads a large
-        // result a fifth faster.
         const bool bindable = std::all_of(columns.begin(), columns.end(),
                                           [](const Column& c) { return c.elementBytes > 0; });
         if (bindable)
             settleNativeColumns();
+        // Run directly rather than as prepared: the driver then reads a large
+        // result a fifth faster.
         const SQLRETURN rc = owner->waitFor(stmt, [this] {
             return SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
         });

@@ -1,5 +1,6 @@
 #include "db/connection_internal.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
