@@ -4,6 +4,7 @@
 
 #include "db/block_fetcher.h"
 #include "db/connection.h"
+#include "db/native_text.h"
 #include "db/odbc_call.h"
 
 #include <QStringDecoder>
@@ -57,6 +58,14 @@ struct RecordSet::Cursor {
         QString name;
         SQLSMALLINT target = SQL_C_WCHAR;  // or SQL_C_CHAR (UTF-8), SQL_C_BINARY
         bool bit = false;                  // a BIT(1), shown as "0" or "1"
+        // Read as a C type and written as text on the fetching thread.
+        NativeKind native = NativeKind::none;
+        int decimals = 0;      // a timestamp's fractional digits
+        bool notNull = false;  // a null is then a date of all zeros
+        size_t textAt = 0;     // where its text lies within a slot
+        // Where a numeric column comes from: its declared type tells
+        // whether ZEROFILL or fixed decimals shape its text.
+        QString baseSchema, baseTable, baseColumn;
         SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
         // Where the column's values and lengths lie within one half of the
         // bound buffers.
@@ -108,6 +117,10 @@ private:
     void fetch();
     void load();
     void readSingleRowsFromHere();
+    void chooseNative(Column& column, SQLUSMALLINT number, SQLSMALLINT type, SQLSMALLINT digits,
+                      SQLSMALLINT nullable);
+    void settleNativeColumns();
+    void writeNativeText(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
     void setValue(Column& column, const char* bytes, SQLLEN length);
 

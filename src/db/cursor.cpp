@@ -10,8 +10,6 @@ constexpr SQLLEN maxBoundBytes = 64 * 1024;
 constexpr SQLLEN blockBytes = 4 * 1024 * 1024;
 constexpr SQLULEN maxBlockRows = 1024;
 constexpr int slotCount = 4;
-// The first piece of a value read with SQLGetData.
-constexpr SQLLEN pieceBytes = 64 * 1024;
 
 bool isBinary(SQLSMALLINT type)
 {
@@ -23,12 +21,6 @@ bool isBinary(SQLSMALLINT type)
 bool isLong(SQLSMALLINT type)
 {
     return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
-}
-
-// The bytes of the terminator the driver puts after a value.
-SQLLEN terminatorBytes(SQLSMALLINT target)
-{
-    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 1 : SQLLEN(sizeof(SQLWCHAR));
 }
 
 // A bound text buffer holds one character more than the longest value can
@@ -94,6 +86,10 @@ void RecordSet::Cursor::run()
         return;
     ran = true;
     try {
+        const bool bindable = std::all_of(columns.begin(), columns.end(),
+                                          [](const Column& c) { return c.elementBytes > 0; });
+        if (bindable)
+            settleNativeColumns();
         // Run directly rather than as prepared: the driver then reads a large
         // result a fifth faster.
         const SQLRETURN rc = owner->waitFor(stmt, [this] {
@@ -108,8 +104,7 @@ void RecordSet::Cursor::run()
             check(SQLRowCount(stmt.get(), &rows), stmt);
             count = rows;
         }
-        if (std::all_of(columns.begin(), columns.end(),
-                        [](const Column& c) { return c.elementBytes > 0; }))
+        if (bindable)
             bindBlock();
         fetch();
         if (!atEnd)
@@ -159,6 +154,7 @@ void RecordSet::Cursor::describe()
         c.name = wideView(name.data(), nameLength).toString();
         c.target = isBinary(type) ? SQL_C_BINARY : textTarget;
         c.bit = type == SQL_BIT;
+        chooseNative(c, n, type, digits, nullable);
         if (isLong(type) || size == 0)
             continue;
         // The longest value: a character takes up to four UTF-8 bytes or two
@@ -178,9 +174,16 @@ void RecordSet::Cursor::describe()
 
 void RecordSet::Cursor::bindBlock()
 {
+    // A native value and its text take the place of a bound text value.
+    const auto boundBytes = [](const Column& c) {
+        return c.native == NativeKind::none ? c.elementBytes : nativeBytes(c.native);
+    };
     SQLLEN rowBytes = 0;
-    for (const Column& c : columns)
-        rowBytes += c.elementBytes + SQLLEN(sizeof(SQLLEN));
+    for (const Column& c : columns) {
+        rowBytes += boundBytes(c) + SQLLEN(sizeof(SQLLEN));
+        if (c.native != NativeKind::none)
+            rowBytes += nativeTextBytes;
+    }
     SQLULEN rows = std::clamp<SQLULEN>(SQLULEN(blockBytes / rowBytes), 1, maxBlockRows);
     if (count >= 0)
         rows = std::clamp<SQLULEN>(SQLULEN(count), 1, rows);
@@ -189,15 +192,20 @@ void RecordSet::Cursor::bindBlock()
     slotBytes = 0;
     for (Column& c : columns) {
         c.valuesAt = slotBytes;
-        slotBytes = aligned(slotBytes + rows * SQLULEN(c.elementBytes));
+        slotBytes = aligned(slotBytes + rows * SQLULEN(boundBytes(c)));
         c.lengthsAt = slotBytes;
         slotBytes += rows * sizeof(SQLLEN);
+        if (c.native != NativeKind::none) {
+            c.textAt = slotBytes;
+            slotBytes = aligned(slotBytes + rows * SQLULEN(nativeTextBytes));
+        }
     }
     slotBuffers.resize(slotCount * slotBytes);
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& c = columns[i];
-        check(SQLBindCol(stmt.get(), SQLUSMALLINT(i + 1), c.target, slotBuffers.data() + c.valuesAt,
-                         c.elementBytes, reinterpret_cast<SQLLEN*>(slotBuffers.data() + c.lengthsAt)),
+        const SQLSMALLINT target = c.native == NativeKind::none ? c.target : nativeTarget(c.native);
+        check(SQLBindCol(stmt.get(), SQLUSMALLINT(i + 1), target, slotBuffers.data() + c.valuesAt,
+                         boundBytes(c), reinterpret_cast<SQLLEN*>(slotBuffers.data() + c.lengthsAt)),
               stmt);
     }
     setStatementAttribute(stmt, SQL_ATTR_ROW_BIND_TYPE, number(SQL_BIND_BY_COLUMN));
@@ -210,6 +218,8 @@ void RecordSet::Cursor::bindBlock()
         bindOffset = SQLLEN(size_t(slot) * slotBytes);
         const SQLRETURN rc = SQLFetch(stmt.get());
         fetchedRows = driverFetched;
+        if (SQL_SUCCEEDED(rc))
+            writeNativeText(slot, fetchedRows);
         return rc;
     });
 }
@@ -255,6 +265,12 @@ void RecordSet::Cursor::load()
             c.setNull();
             continue;
         }
+        if (c.native != NativeKind::none) {
+            c.null = c.bothForms = false;
+            c.heldAsUtf8 = true;
+            c.utf8 = QByteArrayView(slot + c.textAt + row * SQLULEN(nativeTextBytes), length);
+            continue;
+        }
         if (length == SQL_NO_TOTAL || length > c.elementBytes - slackBytes(c.target)) {
             readSingleRowsFromHere();
             return;
@@ -273,128 +289,16 @@ void RecordSet::Cursor::readSingleRowsFromHere()
     setStatementAttribute(stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, nullptr);
     setStatementAttribute(stmt, SQL_ATTR_ROW_ARRAY_SIZE, number(1));
     bound = false;
-    for (Column& c : columns)
+    for (Column& c : columns) {
         c.elementBytes = 0;
+        c.native = NativeKind::none;
+    }
     slotBuffers = {};
     check(SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(current)), stmt);
     blockStart = current;
     row = 0;
     fetched = 1;
     load();
-}
-
-// Reads one value of the current row with SQLGetData: a first piece, then,
-// when it did not fit, the rest in one piece as large as the driver says.
-void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
-{
-    const SQLLEN terminator = terminatorBytes(c.target);
-    std::vector<char>& data = c.data;
-    SQLLEN have = 0;
-    SQLLEN room = pieceBytes;
-    for (;;) {
-        data.resize(size_t(have + room));
-        SQLLEN length = 0;
-        const SQLRETURN rc = SQLGetData(stmt.get(), number, c.target, data.data() + have, room, &length);
-        if (rc == SQL_NO_DATA)
-            break;
-        check(rc, stmt);
-        if (length == SQL_NULL_DATA) {
-            c.setNull();
-            return;
-        }
-        const SQLLEN fits = room - terminator;
-        if (length != SQL_NO_TOTAL && length <= fits) {
-            have += length;
-            break;
-        }
-        have += fits;
-        // What is left, or another piece as large when the driver cannot tell.
-        room = (length == SQL_NO_TOTAL ? fits : length - fits) + terminator;
-    }
-    setValue(c, data.data(), have);
-}
-
-void RecordSet::Cursor::Column::setNull()
-{
-    null = true;
-    heldAsUtf8 = bothForms = false;
-    utf8 = QByteArrayView();
-    text = QStringView();
-}
-
-void RecordSet::Cursor::setValue(Column& c, const char* bytes, SQLLEN length)
-{
-    c.null = false;
-    c.bothForms = false;
-    c.heldAsUtf8 = c.target == SQL_C_CHAR && !c.bit;
-    if (c.heldAsUtf8) {
-        c.utf8 = QByteArrayView(bytes, length);
-        return;
-    }
-    if (c.target == SQL_C_WCHAR) {
-        c.text = wideView(reinterpret_cast<const SQLWCHAR*>(bytes), length / SQLLEN(sizeof(SQLWCHAR)));
-        return;
-    }
-    if (c.bit) {
-        c.text = length > 0 && bytes[0] ? u"1" : u"0";
-        return;
-    }
-    QString& owned = c.owned;
-    if (length == 0) {
-        owned.resize(0);
-    } else {
-        static const char16_t digits[] = u"0123456789ABCDEF";
-        owned.resize(2 + 2 * length);
-        QChar* out = owned.data();
-        *out++ = u'0';
-        *out++ = u'x';
-        for (SQLLEN i = 0; i < length; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            *out++ = digits[byte >> 4];
-            *out++ = digits[byte & 0x0F];
-        }
-    }
-    c.text = owned;
-}
-
-QStringView RecordSet::Cursor::textOf(int index)
-{
-    current(index);
-    Column& c = columns[size_t(index)];
-    if (c.heldAsUtf8 && !c.bothForms) {
-        c.owned.resize(c.utf8.size());  // never more UTF-16 units than UTF-8 bytes
-        const QChar* end = utf8Decoder.appendToBuffer(c.owned.data(), c.utf8);
-        c.owned.resize(end - c.owned.constData());
-        c.text = c.owned;
-        c.bothForms = true;
-    }
-    return c.text;
-}
-
-QByteArrayView RecordSet::Cursor::utf8Of(int index)
-{
-    current(index);
-    Column& c = columns[size_t(index)];
-    if (!c.null && !c.heldAsUtf8 && !c.bothForms) {
-        if (c.text.isValidUtf16()) {
-            c.ownedUtf8 = c.text.toUtf8();
-        } else {
-            // A lone half of a pair is no character: U+FFFD stands for it.
-            QString whole = c.text.toString();
-            for (qsizetype i = 0; i < whole.size(); ++i) {
-                if (!whole[i].isSurrogate())
-                    continue;
-                if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
-                    ++i;
-                else
-                    whole[i] = QChar::ReplacementCharacter;
-            }
-            c.ownedUtf8 = whole.toUtf8();
-        }
-        c.utf8 = c.ownedUtf8;
-        c.bothForms = true;
-    }
-    return c.utf8;
 }
 
 const RecordSet::Cursor::Column& RecordSet::Cursor::column(int index) const

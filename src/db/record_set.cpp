@@ -57,8 +57,12 @@ QString RecordSet::fieldName(int index) const
     return openCursor().column(index).name;
 }
 
+// The table page asks for every value twice: a current row of a result
+// that ran, and a column in range, need none of the checks in between.
 bool RecordSet::isNull(int index) const
 {
+    if (c_ && !c_->atEnd && size_t(index) < c_->columns.size())
+        return c_->columns[size_t(index)].null;
     return withRows().current(index).null;
 }
 
@@ -69,6 +73,11 @@ QStringView RecordSet::text(int index) const
 
 QByteArrayView RecordSet::utf8(int index) const
 {
+    if (c_ && !c_->atEnd && size_t(index) < c_->columns.size()) {
+        const Cursor::Column& c = c_->columns[size_t(index)];
+        if (c.null || c.heldAsUtf8 || c.bothForms)
+            return c.utf8;
+    }
     return withRows().utf8Of(index);
 }
 

@@ -1,6 +1,8 @@
 #include "db/table_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 QString SelectStatement(const QString& table)
 {
@@ -10,10 +12,26 @@ QString SelectStatement(const QString& table)
 }
 
 namespace {
+// Whether the field holds ',', '"', CR or LF, looked for eight bytes at a
+// time: most fields hold none, and the table page asks for every value.
 bool needsQuotes(QByteArrayView field)
 {
-    for (char c : field) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto holds = [](std::uint64_t word, unsigned char c) {
+        const std::uint64_t x = word ^ (ones * c);
+        return (x - ones) & ~x & highs;  // non-zero exactly when a byte equals c
+    };
+    const char* p = field.data();
+    qsizetype n = field.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (holds(word, ',') | holds(word, '"') | holds(word, '\r') | holds(word, '\n'))
+            return true;
+    }
+    for (; n > 0; ++p, --n) {
+        if (*p == ',' || *p == '"' || *p == '\r' || *p == '\n')
             return true;
     }
     return false;
@@ -35,8 +53,13 @@ void makeRoom(QByteArray& text, qsizetype more)
 void AppendField(QByteArray& text, QByteArrayView field)
 {
     if (!needsQuotes(field)) {
+        // Into the room made: append() would go through insert() and its
+        // checks for a source inside the text, a fifth slower.
         makeRoom(text, field.size());
-        text.append(field);
+        const qsizetype at = text.size();
+        text.resize(at + field.size());
+        if (!field.isEmpty())
+            std::memcpy(text.data() + at, field.data(), size_t(field.size()));
         return;
     }
     makeRoom(text, 2 * field.size() + 2);

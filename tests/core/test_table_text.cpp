@@ -1,0 +1,37 @@
+#include "db/table_text.h"
+
+#include <QTest>
+
+class TestTableText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fieldsQuotedOnlyWhenTheyMustBe()
+    {
+        // Each special byte at every place of fields up to 20 bytes long: in
+        // the words of eight looked at together, and in the bytes after them.
+        for (const char special : {',', '"', '\r', '\n'}) {
+            for (int length = 1; length <= 20; ++length) {
+                for (int at = 0; at < length; ++at) {
+                    QByteArray field(length, 'a');
+                    field[at] = special;
+                    QByteArray text("x");
+                    AppendField(text, field);
+                    QByteArray inner = field;
+                    inner.replace("\"", "\"\"");
+                    QCOMPARE(text, "x\"" + inner + '"');
+                }
+            }
+        }
+        // Bytes close to the special ones, and UTF-8 with high bits, stay bare.
+        const QByteArray plain = "+-./!#\x0b\x0c\x0e\x1f" "\xc3\xa9\xe2\x82\xac\xff\x80 text";
+        QByteArray text;
+        AppendField(text, plain);
+        QCOMPARE(text, plain);
+        AppendField(text, "");
+        QCOMPARE(text, plain);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableText)
+#include "test_table_text.moc"
