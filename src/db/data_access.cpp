@@ -14,8 +14,8 @@ Connection& need(const std::unique_ptr<Connection>& connection)
     return *connection;
 }
 
-DataAccess::DataAccess(StepTrap& trap, std::function<void()> wait)
+DataAccess::DataAccess(StepTrap& trap, std::function<void()> waitHandler) : wait(std::move(waitHandler))
 {
-    trap.step(100, [&] { connection = NewConnection(std::move(wait)); });
+    trap.step(100, [&] { connection = NewConnection(wait); });
     trap.step(102, [&] { records = RecordSet(); });
 }

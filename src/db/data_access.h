@@ -18,8 +18,9 @@ Connection& need(const std::unique_ptr<Connection>& connection);
 // record set, made at its first two steps (100 and 102) and let go when the
 // handler ends.
 struct DataAccess {
-    DataAccess(StepTrap& trap, std::function<void()> wait);
+    DataAccess(StepTrap& trap, std::function<void()> waitHandler);
 
+    std::function<void()> wait;  // also serves the silent connection check
     std::unique_ptr<Connection> connection;
     RecordSet records;
 };
