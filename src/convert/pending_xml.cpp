@@ -1,5 +1,7 @@
 #include "convert/pending_xml.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,30 +10,6 @@ namespace {
 constexpr quint64 bit(int c) { return quint64(1) << c; }
 constexpr quint64 specialBelow64 = (bit(9) - 1) | bit(11) | bit(12) | (bit(32) - bit(14))
                                    | bit('&') | bit('<') | bit('>');
-
-// The bytes of the character starting at `p` (not ASCII): its length when it
-// is well-formed UTF-8 and allowed in XML, minus its length when it is
-// well-formed but not allowed (U+FFFE, U+FFFF), 0 when it is not UTF-8.
-int characterAt(const uchar* p, qsizetype left)
-{
-    const auto follows = [&](int k) { return k < left && (p[k] & 0xC0) == 0x80; };
-    const uchar c = p[0];
-    if (c >= 0xC2 && c <= 0xDF)
-        return follows(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!follows(1) || !follows(2) || (c == 0xE0 && p[1] < 0xA0)  // too long a form
-            || (c == 0xED && p[1] >= 0xA0))                            // a surrogate
-            return 0;
-        return c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE ? -3 : 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!follows(1) || !follows(2) || !follows(3) || (c == 0xF0 && p[1] < 0x90)
-            || (c == 0xF4 && p[1] >= 0x90))  // too long a form, or beyond U+10FFFF
-            return 0;
-        return 4;
-    }
-    return 0;
-}
 }
 
 void PendingXml::grow(qsizetype needed)
@@ -60,12 +38,13 @@ void PendingXml::putEscaped(QByteArrayView text)
                 continue;
             }
         } else {
-            const int length = characterAt(from + i, size - i);
-            if (length > 0) {
+            // Well-formed but not allowed in XML (U+FFFE, U+FFFF) is replaced whole.
+            const int length = Utf8::sequenceLength(from + i, size - i);
+            if (length > 0 && !Utf8::isNonCharacter(from + i, length)) {
                 i += length;
                 continue;
             }
-            replaced = std::max(1, -length);
+            replaced = std::max(1, length);
         }
         std::memcpy(out, from + clean, size_t(i - clean));
         out += i - clean;

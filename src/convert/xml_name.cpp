@@ -1,5 +1,7 @@
 #include "convert/xml_name.h"
 
+#include "base/utf8.h"
+
 namespace {
 bool startsName(char32_t c)
 {
@@ -27,24 +29,9 @@ struct Decoded {
 
 Decoded decodeAt(QByteArrayView s, qsizetype i)
 {
-    const auto byte = [&](qsizetype k) { return uchar(s[k]); };
-    const uchar c = byte(i);
-    if (c < 0x80)
-        return {c, 1};
-    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > s.size())
-        return {};
-    char32_t code = c & (0xFF >> (length + 1));
-    for (int k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return {};
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return {};
-    return {code, length};
+    const auto* p = reinterpret_cast<const uchar*>(s.data()) + i;
+    const int length = Utf8::sequenceLength(p, s.size() - i);
+    return length > 0 ? Decoded{Utf8::decode(p, length), length} : Decoded{};
 }
 }
 

@@ -1,5 +1,7 @@
 #include "db/connection_internal.h"
 
+#include "base/utf8.h"
+
 // The current row's values: read one by one, decoded and encoded.
 
 namespace {
@@ -106,21 +108,7 @@ QByteArrayView RecordSet::Cursor::utf8Of(int index)
     current(index);
     Column& c = columns[size_t(index)];
     if (!c.null && !c.heldAsUtf8 && !c.bothForms) {
-        if (c.text.isValidUtf16()) {
-            c.ownedUtf8 = c.text.toUtf8();
-        } else {
-            // A lone half of a pair is no character: U+FFFD stands for it.
-            QString whole = c.text.toString();
-            for (qsizetype i = 0; i < whole.size(); ++i) {
-                if (!whole[i].isSurrogate())
-                    continue;
-                if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
-                    ++i;
-                else
-                    whole[i] = QChar::ReplacementCharacter;
-            }
-            c.ownedUtf8 = whole.toUtf8();
-        }
+        c.ownedUtf8 = Utf8::fromUtf16(c.text);  // a lone surrogate becomes U+FFFD
         c.utf8 = c.ownedUtf8;
         c.bothForms = true;
     }
