@@ -26,7 +26,7 @@ void PrimarySelection::freeze()
         frozen_ = document_->mid(start_, end_ - start_);
 }
 
-QByteArray PrimarySelection::text() const
+QByteArray PrimarySelection::utf8() const
 {
     return frozen_ ? *frozen_ : document_->mid(start_, end_ - start_);
 }
@@ -45,7 +45,7 @@ QVariant PrimarySelection::retrieveData(const QString& mimeType, QMetaType type)
 {
     if (mimeType != plainText)
         return {};
-    const QByteArray utf8 = text();
+    const QByteArray utf8 = this->utf8();
     if (type.id() == QMetaType::QByteArray)
         return utf8;
     return QString::fromUtf8(utf8);

@@ -31,7 +31,7 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    QByteArray text() const;  // UTF-8
+    QByteArray utf8() const;
 
     const PreviewDocument* document_;
     qint64 start_ = 0;
