@@ -42,7 +42,10 @@ PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std
     updateScrollBars();
 }
 
-PreviewBox::~PreviewBox() = default;
+PreviewBox::~PreviewBox()
+{
+    textWillChange(0);  // the clipboard may outlive the text
+}
 
 QString PreviewBox::previewText()
 {
@@ -57,6 +60,7 @@ XmlSink& PreviewBox::sink()
 
 void PreviewBox::clearAll()
 {
+    textWillChange(0);
     pending_.resize(0);
     document_.clear();
     layouts_.clear();
@@ -108,6 +112,7 @@ void PreviewBox::flush()
 void PreviewBox::edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind)
 {
     flush();
+    textWillChange(offset);
     document_.replace(offset, length, utf8, kind);
     changed(offset + utf8.size());
 }
@@ -162,11 +167,20 @@ void PreviewBox::paste()
         typeText(withCrLf(text), PreviewDocument::Kind::Other);
 }
 
+void PreviewBox::pasteAt(qint64 offset, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    flush();
+    edit(document_.validPosition(offset), 0, withCrLf(text), PreviewDocument::Kind::Other);
+}
+
 void PreviewBox::undoOrRedo(bool undo)
 {
     flush();
     if (undo ? !document_.canUndo() : !document_.canRedo())
         return;
+    textWillChange(0);
     changed(undo ? document_.undo() : document_.redo());
 }
 

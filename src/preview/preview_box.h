@@ -3,23 +3,29 @@
 #include "convert/convert_to_xml.h"
 #include "preview/preview_box_layouts.h"
 #include "preview/preview_document.h"
+#include "preview/primary_selection.h"
 #include "preview/text_selection.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <memory>
+
+class QMenu;
 
 // The preview of the XML: plain, editable text whose line ends are kept
 // exactly as written (CR LF, also for a typed Enter). Only the lines in view
 // are decoded and laid out, so a preview of millions of lines costs about
 // its text and a line index. Right-button presses give it the keyboard
-// focus; it opens no menu of its own.
+// focus and open its edit menu.
 //
 // Its parts: preview_box.cpp takes the conversion's text and makes the
 // edits; preview_box_keys.cpp the keyboard and input methods;
-// preview_box_mouse.cpp the mouse, focus and timers; preview_box_paint.cpp
-// where the text is on screen and how it is painted.
+// preview_box_mouse.cpp the mouse, focus and timers; preview_box_menu.cpp
+// the edit menu; preview_box_paint.cpp where the text is on screen and how
+// it is painted.
 class PreviewBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -41,6 +47,12 @@ public:
     // The caret, as a byte offset, and the text selected from there.
     qint64 cursorPosition() const { return selection_.caret(); }
     QByteArray selectedText() const { return selection_.text(); }
+
+    // Gestures: the edit menu the right button opens (the caller owns it),
+    // and the middle button's paste of the primary selection: `text` put in
+    // at `offset` as one undoable edit, the caret after it.
+    QMenu* createContextMenu();
+    void pasteAt(qint64 offset, const QString& text);
 
 signals:
     // Sent on every change of the text (typed, pasted, cut, undone, redone,
@@ -118,4 +130,18 @@ private:
     QPoint dragPoint_;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+
+    // Gestures: the mouse's click count and what a drag grows by, Ctrl+
+    // Delete and Ctrl+Backspace, and the X11 primary selection.
+    void selectAll();
+    void eraseWord(bool backwards);
+    void offerPrimary();                  // after a gesture changed the selection
+    void textWillChange(qint64 offset);   // before every edit: keeps the primary's text
+    bool wordDrag_ = false;               // a drag that began with a double click
+    bool lineDrag_ = false;               // ... with a triple click
+    qint64 dragFrom_ = 0;                 // the word or line it began on
+    qint64 dragTo_ = 0;
+    QElapsedTimer sinceDoubleClick_;      // a press soon after, close by, is a triple click
+    QPoint doubleClickPoint_;
+    QPointer<PrimarySelection> primary_;  // owned by the clipboard
 };

@@ -14,58 +14,123 @@ bool isPrintable(const QString& text)
     return !text.isEmpty()
         && std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
+
+enum class Target {
+    PreviousChar, NextChar, PreviousWord, NextWord, StartOfLine, EndOfLine,
+    StartOfDocument, EndOfDocument, PreviousLine, NextLine, PreviousPage, NextPage
+};
+
+// The platform's keys for each move, without and with selecting.
+struct Move {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    Target target;
+};
+
+constexpr Move moves[] = {
+    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Target::PreviousChar},
+    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Target::NextChar},
+    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Target::PreviousWord},
+    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Target::NextWord},
+    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Target::StartOfLine},
+    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Target::EndOfLine},
+    {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, Target::StartOfLine},
+    {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, Target::EndOfLine},
+    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Target::StartOfDocument},
+    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Target::EndOfDocument},
+    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Target::PreviousLine},
+    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Target::NextLine},
+    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Target::PreviousPage},
+    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Target::NextPage},
+};
+
+constexpr QKeySequence::StandardKey edits[] = {
+    QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+    QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete, QKeySequence::Backspace,
+    QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord,
+};
+
+// Keys that work whatever the platform binds: the old clipboard keys, and
+// both redo keys.
+enum class Extra { None, Copy, Cut, Paste, Redo };
+Extra extraKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Insert && modifiers == Qt::ControlModifier)
+        return Extra::Copy;
+    if (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier)
+        return Extra::Cut;
+    if (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier)
+        return Extra::Paste;
+    if ((key == Qt::Key_Y && modifiers == Qt::ControlModifier)
+        || (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)))
+        return Extra::Redo;
+    return Extra::None;
+}
 }
 
 bool PreviewBox::moveByKey(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::SelectAll)) {
-        flush();
-        selection_.moveTo(0, false);
-        moveCaret(document_.size(), true);
+        selectAll();
         return true;
     }
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier))
+    const Move* found = nullptr;
+    bool shift = false;
+    for (const Move& move : moves) {
+        if (event->matches(move.move) || event->matches(move.select)) {
+            found = &move;
+            shift = event->matches(move.select);
+            break;
+        }
+    }
+    if (!found)
         return false;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool control = modifiers & Qt::ControlModifier;
+    flush();
     const qint64 caret = selection_.caret();
     const qint64 line = document_.lineOf(caret);
     // A plain Left or Right on a selection goes to its side.
-    const bool collapse = !shift && !control && !selection_.isEmpty();
+    const bool collapse = !shift && !selection_.isEmpty();
 
     int lines = 0;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        moveCaret(collapse  ? selection_.start()
-                  : control ? selection_.previousWord()
-                            : document_.previousPosition(caret),
-                  shift);
+    switch (found->target) {
+    case Target::PreviousChar:
+        moveCaret(collapse ? selection_.start() : document_.previousPosition(caret), shift);
         return true;
-    case Qt::Key_Right:
-        moveCaret(collapse ? selection_.end() : control ? selection_.nextWord() : document_.nextPosition(caret),
-                  shift);
+    case Target::NextChar:
+        moveCaret(collapse ? selection_.end() : document_.nextPosition(caret), shift);
         return true;
-    case Qt::Key_Home:
-        moveCaret(control ? 0 : document_.lineStart(line), shift);
+    case Target::PreviousWord:
+        moveCaret(selection_.previousWord(), shift);
         return true;
-    case Qt::Key_End:
-        moveCaret(control ? document_.size() : document_.lineEnd(line), shift);
+    case Target::NextWord:
+        moveCaret(selection_.nextWord(), shift);
         return true;
-    case Qt::Key_Up:
+    case Target::StartOfLine:
+        moveCaret(document_.lineStart(line), shift);
+        return true;
+    case Target::EndOfLine:
+        moveCaret(document_.lineEnd(line), shift);
+        return true;
+    case Target::StartOfDocument:
+        moveCaret(0, shift);
+        return true;
+    case Target::EndOfDocument:
+        moveCaret(document_.size(), shift);
+        return true;
+    case Target::PreviousLine:
         lines = -1;
         break;
-    case Qt::Key_Down:
+    case Target::NextLine:
         lines = 1;
         break;
-    case Qt::Key_PageUp:
+    case Target::PreviousPage:
         lines = -visibleLines();
         break;
-    case Qt::Key_PageDown:
+    case Target::NextPage:
         lines = visibleLines();
         break;
-    default:
-        return false;
     }
     // Up and down keep to the column the caret had when they began.
     const qreal x = wantedX_ >= 0 ? wantedX_ : caretX();
@@ -83,23 +148,29 @@ bool PreviewBox::editByKey(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
-    if (event->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && modifiers == Qt::ControlModifier)) {
+    const Extra extra = extraKey(event);
+    if (event->matches(QKeySequence::Copy) || extra == Extra::Copy) {
         copy();
-    } else if (event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier)) {
+    } else if (event->matches(QKeySequence::Cut) || extra == Extra::Cut) {
         cut();
-    } else if (event->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier)) {
+    } else if (event->matches(QKeySequence::Paste) || extra == Extra::Paste) {
         paste();
     } else if (event->matches(QKeySequence::Undo)) {
         undoOrRedo(true);
-    } else if (event->matches(QKeySequence::Redo)) {
+    } else if (event->matches(QKeySequence::Redo) || extra == Extra::Redo) {
         undoOrRedo(false);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        eraseWord(true);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        eraseWord(false);
     } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & ~Qt::ShiftModifier)) {
         typeText("\r\n");
     } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
         typeText("\t");
-    } else if (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
+    } else if (event->matches(QKeySequence::Backspace)
+               || (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier))) {
         erase(true);
-    } else if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+    } else if (event->matches(QKeySequence::Delete)) {
         erase(false);
     } else if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
                && isPrintable(event->text())) {
@@ -110,6 +181,19 @@ bool PreviewBox::editByKey(QKeyEvent* event)
     return true;
 }
 
+void PreviewBox::eraseWord(bool backwards)
+{
+    if (!selection_.isEmpty()) {
+        typeText({}, PreviewDocument::Kind::Other);
+        return;
+    }
+    flush();
+    const qint64 caret = selection_.caret();
+    const qint64 other = backwards ? selection_.previousWord() : selection_.nextWord();
+    if (other != caret)
+        edit(std::min(caret, other), std::abs(caret - other), {}, PreviewDocument::Kind::Other);
+}
+
 bool PreviewBox::event(QEvent* event)
 {
     // The keys the box acts on are not shortcuts of the window around it.
@@ -117,15 +201,12 @@ bool PreviewBox::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        for (QKeySequence::StandardKey standard : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                                                   QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll}) {
-            if (key->matches(standard)) {
-                event->accept();
-                return true;
-            }
-        }
-        if ((plain && isPrintable(key->text())) || key->key() == Qt::Key_Home || key->key() == Qt::Key_End
-            || key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete
+        const bool standard =
+            std::any_of(std::begin(edits), std::end(edits), [&](auto edit) { return key->matches(edit); })
+            || std::any_of(std::begin(moves), std::end(moves),
+                           [&](const Move& move) { return key->matches(move.move) || key->matches(move.select); });
+        if (standard || extraKey(key) != Extra::None || (plain && isPrintable(key->text()))
+            || key->key() == Qt::Key_Home || key->key() == Qt::Key_End
             || (key->key() == Qt::Key_Tab && modifiers == Qt::ControlModifier)) {
             event->accept();
             return true;
@@ -136,10 +217,14 @@ bool PreviewBox::event(QEvent* event)
 
 void PreviewBox::keyPressEvent(QKeyEvent* event)
 {
+    const qint64 anchor = selection_.anchor();
+    const qint64 caret = selection_.caret();
     if (moveByKey(event) || editByKey(event))
         event->accept();
     else
         event->ignore();
+    if (selection_.anchor() != anchor || selection_.caret() != caret)
+        offerPrimary();
 }
 
 void PreviewBox::inputMethodEvent(QInputMethodEvent* event)

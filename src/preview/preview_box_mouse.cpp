@@ -1,8 +1,10 @@
-// The mouse, the focus and the timers (the caret's blink, scrolling while dragging).
+// The mouse, the focus, the timers (the caret's blink, scrolling while
+// dragging) and the X11 primary selection.
 #include "preview/preview_box.h"
 
-#include <QContextMenuEvent>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -15,17 +17,42 @@ constexpr int autoScrollInterval = 50;  // ms
 
 void PreviewBox::mousePressEvent(QMouseEvent* event)
 {
+    const QPoint point = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        setFocus(Qt::MouseFocusReason);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection())
+            pasteAt(offsetAt(point), clipboard->text(QClipboard::Selection));
         event->accept();
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
-    moveCaret(offsetAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool tripleClick = sinceDoubleClick_.isValid()
+        && sinceDoubleClick_.elapsed() < hints->mouseDoubleClickInterval()
+        && (point - doubleClickPoint_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    sinceDoubleClick_.invalidate();
+    wordDrag_ = false;
+    lineDrag_ = tripleClick;
+    if (tripleClick) {
+        flush();
+        selection_.selectLineAt(offsetAt(point));
+        dragFrom_ = selection_.start();
+        dragTo_ = selection_.end();
+        moveCaret(selection_.caret(), true);
+    } else {
+        moveCaret(offsetAt(point), event->modifiers() & Qt::ShiftModifier);
+    }
+    offerPrimary();
     selecting_ = true;
-    dragPoint_ = event->position().toPoint();
+    dragPoint_ = point;
     event->accept();
 }
 
@@ -49,7 +76,15 @@ void PreviewBox::extendDrag()
     const QRect area = viewport()->rect();
     const QPoint inside(std::clamp(dragPoint_.x(), area.left(), area.right()),
                         std::clamp(dragPoint_.y(), area.top(), area.bottom()));
-    moveCaret(offsetAt(inside), true);
+    const qint64 offset = offsetAt(inside);
+    if (wordDrag_ || lineDrag_) {
+        selection_.extendByUnits(dragFrom_, dragTo_, offset,
+                                 lineDrag_ ? TextSelection::Unit::Line : TextSelection::Unit::Word);
+        moveCaret(selection_.caret(), true);
+    } else {
+        moveCaret(offset, true);
+    }
+    offerPrimary();
 }
 
 void PreviewBox::mouseReleaseEvent(QMouseEvent* event)
@@ -67,14 +102,47 @@ void PreviewBox::mouseDoubleClickEvent(QMouseEvent* event)
     const qint64 offset = offsetAt(event->position().toPoint());
     flush();
     selection_.selectWordAt(offset);
+    dragFrom_ = selection_.start();
+    dragTo_ = selection_.end();
     moveCaret(selection_.caret(), true);
-    // A drag that follows keeps the word and extends from it.
+    offerPrimary();
+    // A drag that follows grows by words from this one.
     selecting_ = true;
+    wordDrag_ = true;
+    lineDrag_ = false;
+    sinceDoubleClick_.start();
+    doubleClickPoint_ = event->position().toPoint();
 }
 
 void PreviewBox::contextMenuEvent(QContextMenuEvent* event)
 {
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    menu->popup(byKey ? viewport()->mapToGlobal(caretRect().bottomLeft()) : event->globalPos());
     event->accept();
+}
+
+// The primary selection is handed out once per run of selecting and then
+// only told where the selection went; its text is read when asked for.
+void PreviewBox::offerPrimary()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (selection_.isEmpty() || !clipboard->supportsSelection())
+        return;
+    if (primary_ && primary_->isLive()) {
+        primary_->follow(selection_.start(), selection_.end());
+        return;
+    }
+    primary_ = new PrimarySelection(document_);
+    primary_->follow(selection_.start(), selection_.end());
+    clipboard->setMimeData(primary_, QClipboard::Selection);
+}
+
+void PreviewBox::textWillChange(qint64 offset)
+{
+    if (primary_)
+        primary_->textChangesAt(offset);
 }
 
 void PreviewBox::focusInEvent(QFocusEvent* event)

@@ -2,9 +2,9 @@
 
 #include "preview/preview_document.h"
 
-#include <cstdlib>
-
 namespace {
+constexpr qint64 chunkSize = 4096;
+
 bool isWordByte(char byte)
 {
     const auto c = uchar(byte);
@@ -35,34 +35,76 @@ void TextSelection::selectWordAt(qint64 offset)
     moveTo(end, true);
 }
 
+void TextSelection::selectLineAt(qint64 offset)
+{
+    const qint64 line = document_.lineOf(offset);
+    moveTo(document_.lineStart(line), false);
+    moveTo(line + 1 < document_.lineCount() ? document_.lineStart(line + 1) : document_.size(), true);
+}
+
+void TextSelection::extendByUnits(qint64 from, qint64 to, qint64 offset, Unit unit)
+{
+    const qint64 line = document_.lineOf(offset);
+    if (offset < from) {
+        moveTo(to, false);
+        moveTo(unit == Unit::Word ? wordStart(offset) : document_.lineStart(line), true);
+        return;
+    }
+    const qint64 unitEnd = unit == Unit::Word                ? wordEnd(offset)
+                           : line + 1 < document_.lineCount() ? document_.lineStart(line + 1)
+                                                              : document_.size();
+    moveTo(from, false);
+    moveTo(std::max(to, unitEnd), true);
+}
+
+qint64 TextSelection::skipBack(qint64 offset, qint64 limit, bool words) const
+{
+    while (offset > limit) {
+        const qint64 from = std::max(limit, offset - chunkSize);
+        const QByteArray chunk = document_.mid(from, offset - from);
+        for (qsizetype i = chunk.size(); i > 0; --i, --offset) {
+            if (isWordByte(chunk[i - 1]) != words)
+                return offset;
+        }
+    }
+    return offset;
+}
+
+qint64 TextSelection::skipForward(qint64 offset, qint64 limit, bool words) const
+{
+    while (offset < limit) {
+        const QByteArray chunk = document_.mid(offset, std::min(chunkSize, limit - offset));
+        for (char byte : chunk) {
+            if (isWordByte(byte) != words)
+                return offset;
+            ++offset;
+        }
+    }
+    return offset;
+}
+
 qint64 TextSelection::wordStart(qint64 offset) const
 {
-    const qint64 lineStart = document_.lineStart(document_.lineOf(offset));
-    while (offset > lineStart && isWordByte(document_.at(offset - 1)))
-        --offset;
-    return offset;
+    return skipBack(offset, document_.lineStart(document_.lineOf(offset)), true);
 }
 
 qint64 TextSelection::wordEnd(qint64 offset) const
 {
-    const qint64 lineEnd = document_.lineEnd(document_.lineOf(offset));
-    while (offset < lineEnd && isWordByte(document_.at(offset)))
-        ++offset;
-    return offset;
+    return skipForward(offset, document_.lineEnd(document_.lineOf(offset)), true);
 }
 
 qint64 TextSelection::previousWord() const
 {
-    qint64 at = caret_;
-    while (at > 0 && !isWordByte(document_.at(at - 1)))
-        at = document_.previousPosition(at);
-    return wordStart(at);
+    const qint64 lineStart = document_.lineStart(document_.lineOf(caret_));
+    if (caret_ == lineStart)
+        return document_.previousPosition(caret_);
+    return wordStart(skipBack(caret_, lineStart, false));
 }
 
 qint64 TextSelection::nextWord() const
 {
-    qint64 at = wordEnd(caret_);
-    while (at < document_.size() && !isWordByte(document_.at(at)))
-        at = document_.nextPosition(at);
-    return at;
+    const qint64 lineEnd = document_.lineEnd(document_.lineOf(caret_));
+    if (caret_ >= lineEnd)
+        return document_.nextPosition(caret_);
+    return skipForward(wordEnd(caret_), lineEnd, false);
 }

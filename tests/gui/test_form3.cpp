@@ -259,7 +259,7 @@ private slots:
         QVERIFY(!page.PushButton7->isEnabled());
     }
 
-    void rightButtonFocusesThePreviewWithoutAMenu()
+    void rightButtonFocusesThePreviewAndOpensOnlyItsEditMenu()
     {
         WizardFixture f;
         Form3& page = shownOptions(f);
@@ -273,7 +273,11 @@ private slots:
                                viewport->mapToGlobal(viewport->rect().center()));
         QCoreApplication::sendEvent(viewport, &menu);
         QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, viewport->rect().center());
-        QVERIFY(!QApplication::activePopupWidget());
+        // The page adds no menu; the one that opens is the preview's own.
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QCOMPARE(popup->parentWidget(), page.RichTextBox1);
+        popup->close();
         QVERIFY(page.previewText().isEmpty());
     }
 

@@ -123,6 +123,8 @@ private slots:
         QTest::keyClick(w.box, Qt::Key_Right);
         QCOMPARE(w.box->cursorPosition(), 9);
         QVERIFY(w.box->selectedText().isEmpty());
+        QTest::keyClick(w.box, Qt::Key_Left, Qt::ControlModifier);  // at a line's start: over the break
+        QCOMPARE(w.box->cursorPosition(), 7);
         QTest::keyClick(w.box, Qt::Key_Left, Qt::ControlModifier);
         QCOMPARE(w.box->cursorPosition(), 4);
         QTest::keyClick(w.box, Qt::Key_End);
@@ -315,7 +317,7 @@ private slots:
         QCOMPARE(bar->value(), 0);
     }
 
-    void rightButtonFocusesWithoutMenuOrMove()
+    void rightButtonFocusesAndOpensTheEditMenuWithoutMoving()
     {
         Window w;
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
@@ -327,7 +329,10 @@ private slots:
         QContextMenuEvent menu(QContextMenuEvent::Mouse, w.pointOn(1, 20), view->mapToGlobal(w.pointOn(1, 20)));
         QCoreApplication::sendEvent(view, &menu);
         QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, w.pointOn(1, 20));
-        QVERIFY(!QApplication::activePopupWidget());
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QCOMPARE(popup->objectName(), QStringLiteral("previewEditMenu"));
+        popup->close();
         QCOMPARE(w.box->cursorPosition(), 0);
         QCOMPARE(w.text(), QByteArray("abc\r\ndef"));
     }
