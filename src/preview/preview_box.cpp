@@ -1,5 +1,7 @@
 #include "preview/preview_box.h"
 
+#include "preview/preview_box_accessible.h"
+
 #include "shell/fonts.h"
 
 #include <QClipboard>
@@ -40,6 +42,7 @@ PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std
     viewport()->setBackgroundRole(QPalette::Base);
     horizontalScrollBar()->setSingleStep(20);
     updateScrollBars();
+    accessibleNotes_ = std::make_unique<AccessibleNotes>(*this);
 }
 
 PreviewBox::~PreviewBox() = default;
@@ -61,6 +64,7 @@ void PreviewBox::clearAll()
     document_.clear();
     layouts_.clear();
     selection_.moveTo(0, false);
+    announceCaret();
     wantedX_ = -1;
     widest_ = 0;
     updateScrollBars();
@@ -116,6 +120,7 @@ void PreviewBox::changed(qint64 caret)
 {
     layouts_.clear();
     selection_.moveTo(caret, false);
+    announceCaret();
     wantedX_ = -1;
     updateScrollBars();
     ensureCaretVisible();
@@ -174,6 +179,7 @@ void PreviewBox::moveCaret(qint64 offset, bool keepAnchor)
 {
     flush();
     selection_.moveTo(offset, keepAnchor);
+    announceCaret();
     wantedX_ = -1;
     document_.endTyping();
     ensureCaretVisible();

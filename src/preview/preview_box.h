@@ -8,7 +8,10 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QTextLayout>
 #include <memory>
+
+class AccessibleNotes;
 
 // The preview of the XML: plain, editable text whose line ends are kept
 // exactly as written (CR LF, also for a typed Enter). Only the lines in view
@@ -17,7 +20,8 @@
 // focus; it opens no menu of its own.
 //
 // Its parts: preview_box.cpp takes the conversion's text and makes the
-// edits; preview_box_keys.cpp the keyboard and input methods;
+// edits; preview_box_keys.cpp the keyboard; preview_box_input_method.cpp
+// input methods; preview_box_accessible.cpp what screen readers get;
 // preview_box_mouse.cpp the mouse, focus and timers; preview_box_paint.cpp
 // where the text is on screen and how it is painted.
 class PreviewBox : public QAbstractScrollArea {
@@ -118,4 +122,17 @@ private:
     QPoint dragPoint_;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+
+    // Input methods and screen readers (preview_box_input_method.cpp,
+    // preview_box_accessible.cpp).
+    friend class PreviewAccessible;
+    friend class AccessibleNotes;
+    void drawPreedit(QPainter& painter) const;  // over the text at the caret
+    qint64 surroundingStart() const;             // where the surrounding text starts
+    // Tells screen readers of a caret or selection that moved.
+    void announceCaret();
+    QString preedit_;  // the text being composed, not yet in the document
+    int preeditCursor_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    std::unique_ptr<AccessibleNotes> accessibleNotes_;
 };
