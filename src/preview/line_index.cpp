@@ -7,6 +7,7 @@ void LineIndex::clear()
     placed_.clear();
     size_ = 0;
     lineFeeds_ = 0;
+    surplus_ = 0;
 }
 
 void LineIndex::append(const Piece& piece)
@@ -14,9 +15,10 @@ void LineIndex::append(const Piece& piece)
     if (!placed_.empty() && placed_.back().piece.continuedBy(piece))
         placed_.back().piece.extendBy(piece);
     else
-        placed_.push_back({piece, size_, lineFeeds_});
+        placed_.push_back({piece, size_, lineFeeds_, surplus_});
     size_ += piece.length;
     lineFeeds_ += piece.lineFeeds;
+    surplus_ += piece.surplus;
 }
 
 size_t LineIndex::pieceAt(qint64 offset) const
@@ -24,6 +26,14 @@ size_t LineIndex::pieceAt(qint64 offset) const
     const auto after = std::upper_bound(placed_.begin(), placed_.end(), offset,
                                         [](qint64 at, const Placed& placed) { return at < placed.offset; });
     return size_t(after - placed_.begin()) - 1;
+}
+
+size_t LineIndex::pieceAtUnit(qint64 units) const
+{
+    const auto after = std::upper_bound(placed_.begin(), placed_.end(), units, [](qint64 at, const Placed& placed) {
+        return at < placed.offset - placed.surplus;
+    });
+    return size_t(std::max<qsizetype>(after - placed_.begin(), 1)) - 1;
 }
 
 std::vector<Piece> LineIndex::piecesIn(qint64 offset, qint64 length) const
@@ -53,7 +63,8 @@ size_t LineIndex::splitAt(qint64 offset)
     const Piece front = blocks_.pieceOf(whole.block, whole.start, skip);
     const Piece back = blocks_.pieceOf(whole.block, whole.start + skip, whole.length - skip);
     placed_[index].piece = front;
-    placed_.insert(placed_.begin() + qsizetype(index) + 1, {back, offset, placed_[index].lines + front.lineFeeds});
+    placed_.insert(placed_.begin() + qsizetype(index) + 1,
+                   {back, offset, placed_[index].lines + front.lineFeeds, placed_[index].surplus + front.surplus});
     return index + 1;
 }
 
@@ -89,20 +100,24 @@ size_t LineIndex::join(size_t first, size_t last)
 
 void LineIndex::reindexFrom(size_t first)
 {
-    qint64 offset = 0, lines = 0;
+    qint64 offset = 0, lines = 0, surplus = 0;
     if (first > 0 && first <= placed_.size()) {
         const Placed& before = placed_[first - 1];
         offset = before.offset + before.piece.length;
         lines = before.lines + before.piece.lineFeeds;
+        surplus = before.surplus + before.piece.surplus;
     }
     for (size_t index = first; index < placed_.size(); ++index) {
         placed_[index].offset = offset;
         placed_[index].lines = lines;
+        placed_[index].surplus = surplus;
         offset += placed_[index].piece.length;
         lines += placed_[index].piece.lineFeeds;
+        surplus += placed_[index].piece.surplus;
     }
     size_ = offset;
     lineFeeds_ = lines;
+    surplus_ = surplus;
 }
 
 qint64 LineIndex::lineStart(qint64 line) const

@@ -28,6 +28,12 @@ public:
     qint64 pieceOffset(size_t index) const { return placed_[index].offset; }
     size_t pieceAt(qint64 offset) const;  // the piece holding the byte at offset
 
+    // UTF-16 units: bytes beyond the units in the whole text, the units in
+    // front of a piece, and the piece holding a unit.
+    qint64 surplus() const { return surplus_; }
+    qint64 pieceUnits(size_t index) const { return placed_[index].offset - placed_[index].surplus; }
+    size_t pieceAtUnit(qint64 units) const;
+
     // Where line `line` (1 to lineFeeds()) starts: after the LF that ends the one before.
     qint64 lineStart(qint64 line) const;
     // The LFs in front of `offset`.
@@ -38,6 +44,7 @@ private:
         Piece piece;
         qint64 offset;  // where it starts in the text
         qint64 lines;   // LFs in front of it
+        qint64 surplus; // bytes beyond UTF-16 units in front of it
     };
 
     // Splits the piece holding `offset` so that a piece starts there; returns its index.
@@ -50,4 +57,5 @@ private:
     std::vector<Placed> placed_;
     qint64 size_ = 0;
     qint64 lineFeeds_ = 0;
+    qint64 surplus_ = 0;
 };

@@ -3,18 +3,21 @@
 #include <QtGlobal>
 
 // A run of one stored block's text, with the LFs it holds (indexes into the
-// block's list of LFs). The document is a sequence of pieces.
+// block's list of LFs) and its bytes beyond the UTF-16 units they make. The
+// document is a sequence of pieces.
 struct Piece {
     int block;
     quint32 start;
     quint32 length;
     quint32 firstLineFeed;
     quint32 lineFeeds;
+    quint32 surplus = 0;  // bytes minus UTF-16 units
 
     bool continuedBy(const Piece& next) const { return block == next.block && start + length == next.start; }
     void extendBy(const Piece& next)
     {
         length += next.length;
         lineFeeds += next.lineFeeds;
+        surplus += next.surplus;
     }
 };

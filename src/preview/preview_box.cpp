@@ -1,5 +1,7 @@
 #include "preview/preview_box.h"
 
+#include "base/utf8.h"
+#include "preview/preview_box_accessible.h"
 #include "shell/fonts.h"
 
 #include <QClipboard>
@@ -9,16 +11,14 @@
 namespace {
 // Large enough that adding to the box is rare, small enough to show progress.
 constexpr qsizetype flushSize = 4 * 1024 * 1024;
-
-// Line breaks of pasted text become CR LF, like those the conversion writes.
-QByteArray withCrLf(const QString& text)
-{
-    QString normal = text;
-    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    normal.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return normal.toUtf8();
 }
+
+QByteArray PreviewBox::withCrLf(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return Utf8::fromUtf16(text);
 }
 
 class PreviewBox::Sink : public XmlSink {
@@ -40,6 +40,7 @@ PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std
     viewport()->setBackgroundRole(QPalette::Base);
     horizontalScrollBar()->setSingleStep(20);
     updateScrollBars();
+    accessibleNotes_ = std::make_unique<AccessibleNotes>(*this);
 }
 
 PreviewBox::~PreviewBox()
@@ -65,6 +66,7 @@ void PreviewBox::clearAll()
     document_.clear();
     layouts_.clear();
     selection_.moveTo(0, false);
+    announceCaret();
     wantedX_ = -1;
     widest_ = 0;
     updateScrollBars();
@@ -121,6 +123,7 @@ void PreviewBox::changed(qint64 caret)
 {
     layouts_.clear();
     selection_.moveTo(caret, false);
+    announceCaret();
     wantedX_ = -1;
     updateScrollBars();
     ensureCaretVisible();
@@ -188,6 +191,7 @@ void PreviewBox::moveCaret(qint64 offset, bool keepAnchor)
 {
     flush();
     selection_.moveTo(offset, keepAnchor);
+    announceCaret();
     wantedX_ = -1;
     document_.endTyping();
     ensureCaretVisible();

@@ -11,8 +11,10 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTextLayout>
 #include <memory>
 
+class AccessibleNotes;
 class QMenu;
 
 // The preview of the XML: plain, editable text whose line ends are kept
@@ -22,7 +24,8 @@ class QMenu;
 // focus and open its edit menu.
 //
 // Its parts: preview_box.cpp takes the conversion's text and makes the
-// edits; preview_box_keys.cpp the keyboard and input methods;
+// edits; preview_box_keys.cpp the keyboard; preview_box_input_method.cpp
+// input methods; preview_box_accessible.cpp what screen readers get;
 // preview_box_mouse.cpp the mouse, focus and timers; preview_box_menu.cpp
 // the edit menu; preview_box_paint.cpp where the text is on screen and how
 // it is painted.
@@ -41,6 +44,10 @@ public:
     // whenever pending events are processed (the conversion's yields), when
     // a piece grows large, and when the conversion ends.
     XmlSink& sink();
+
+    // Text from outside (the clipboard, a screen reader) as the document
+    // holds it: UTF-8 with every line break made CR LF, like the conversion's.
+    static QByteArray withCrLf(QString text);
     // Shows at once whatever the conversion wrote and the box does not show yet.
     void flush();
 
@@ -144,4 +151,17 @@ private:
     QElapsedTimer sinceDoubleClick_;      // a press soon after, close by, is a triple click
     QPoint doubleClickPoint_;
     QPointer<PrimarySelection> primary_;  // owned by the clipboard
+
+    // Input methods and screen readers (preview_box_input_method.cpp,
+    // preview_box_accessible.cpp).
+    friend class PreviewAccessible;
+    friend class AccessibleNotes;
+    void drawPreedit(QPainter& painter) const;  // over the text at the caret
+    qint64 surroundingStart() const;             // where the surrounding text starts
+    // Tells screen readers of a caret or selection that moved.
+    void announceCaret();
+    QString preedit_;  // the text being composed, not yet in the document
+    int preeditCursor_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    std::unique_ptr<AccessibleNotes> accessibleNotes_;
 };

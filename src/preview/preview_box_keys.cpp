@@ -1,7 +1,6 @@
-// The keyboard and input methods.
+// The keyboard.
 #include "preview/preview_box.h"
 
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -225,27 +224,4 @@ void PreviewBox::keyPressEvent(QKeyEvent* event)
         event->ignore();
     if (selection_.anchor() != anchor || selection_.caret() != caret)
         offerPrimary();
-}
-
-void PreviewBox::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!event->commitString().isEmpty())
-        typeText(event->commitString().toUtf8());
-    event->accept();
-}
-
-QVariant PreviewBox::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        return caretRect().translated(viewport()->pos());
-    case Qt::ImFont:
-        return font();
-    case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
 }

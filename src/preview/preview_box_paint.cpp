@@ -163,4 +163,5 @@ void PreviewBox::paintEvent(QPaintEvent* event)
         if (line == caretLine && caretShown_ && hasFocus())
             laid.layout->drawCursor(&painter, at, laid.positionOf(caret), 1);
     }
+    drawPreedit(painter);
 }

@@ -14,16 +14,25 @@ bool isContinuation(char byte)
 
 void PreviewDocument::clear()
 {
+    if (watcher_)
+        watcher_->aboutToChange(0, size());
     blocks_.clear();
     index_.clear();
     history_.clear();
+    if (watcher_)
+        watcher_->changed(0, 0);
 }
 
 void PreviewDocument::append(QByteArrayView utf8)
 {
+    const qint64 end = size();
+    if (watcher_)
+        watcher_->aboutToChange(end, 0);
     history_.clear();
     for (const Piece& piece : blocks_.store(utf8))
         index_.append(piece);
+    if (watcher_)
+        watcher_->changed(end, utf8.size());
 }
 
 void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& visit) const
@@ -151,15 +160,23 @@ void PreviewDocument::replace(qint64 offset, qint64 length, QByteArrayView utf8,
     length = std::clamp<qint64>(length, 0, size() - offset);
     if (length == 0 && utf8.isEmpty())
         return;
+    if (watcher_)
+        watcher_->aboutToChange(offset, length);
     Edit edit{offset, length, utf8.size(), index_.piecesIn(offset, length), blocks_.store(utf8)};
     index_.replace(offset, length, edit.inserted);
     history_.record(std::move(edit), kind);
+    if (watcher_)
+        watcher_->changed(offset, utf8.size());
 }
 
 qint64 PreviewDocument::make(const Edit* edit)
 {
     if (!edit)
         return 0;
+    if (watcher_)
+        watcher_->aboutToChange(edit->offset, edit->removedLength);
     index_.replace(edit->offset, edit->removedLength, edit->inserted);
+    if (watcher_)
+        watcher_->changed(edit->offset, edit->insertedLength);
     return edit->offset + edit->insertedLength;
 }

@@ -61,6 +61,24 @@ public:
     qint64 undo() { return make(history_.undo()); }
     qint64 redo() { return make(history_.redo()); }
 
+    // Positions in UTF-16 units, as Qt counts text, found without reading
+    // the text in front: the count is kept up as the text changes.
+    qint64 utf16Size() const { return size() - index_.surplus(); }
+    qint64 utf16Of(qint64 offset) const;       // units in front of a byte offset
+    qint64 offsetOfUtf16(qint64 units) const;  // the start of the character holding that unit
+    // Stored bytes read so far to find positions in units.
+    qint64 unitScans() const { return blocks_.unitScans(); }
+
+    // Told of every change of the text (edits, undo, appending, clearing),
+    // as byte ranges, just before and just after it.
+    class Watcher {
+    public:
+        virtual ~Watcher() = default;
+        virtual void aboutToChange(qint64 offset, qint64 removed) = 0;
+        virtual void changed(qint64 offset, qint64 inserted) = 0;
+    };
+    void setWatcher(Watcher* watcher) { watcher_ = watcher; }
+
 private:
     qint64 make(const Edit* edit);
     // Bytes of the character at `offset`: a stray byte counts as one of its own.
@@ -72,4 +90,5 @@ private:
     TextBlocks blocks_;
     LineIndex index_{blocks_};
     UndoHistory history_;
+    Watcher* watcher_ = nullptr;
 };

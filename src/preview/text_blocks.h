@@ -30,10 +30,23 @@ public:
     // How many of the piece's LFs lie in its first `length` bytes.
     qint64 lineFeedsBefore(const Piece& piece, quint32 length) const;
 
+    // UTF-16 units: the piece's first `length` bytes make this many.
+    qint64 unitsBefore(const Piece& piece, quint32 length) const;
+    // The bytes from the piece's start that make `units` units (Utf16Units::bytesFor).
+    quint32 bytesForUnits(const Piece& piece, qint64 units) const;
+    // Stored bytes read so far to count units: each question reads at most
+    // a stretch between two marks, however long the text in front.
+    qint64 unitScans() const { return unitScans_; }
+
 private:
     struct Block;
     const char* blockData(int block) const;
+    // Counts the block's bytes from `used` on as they are stored, marking the way.
+    quint32 countUnits(Block& block, quint32 length);
+    // Bytes minus units in front of `at` in the block, read from the mark before it.
+    quint32 surplusBefore(int block, quint32 at) const;
 
     std::vector<std::unique_ptr<Block>> blocks_;
     BlockPreparer largeBlocks_;
+    mutable qint64 unitScans_ = 0;
 };
