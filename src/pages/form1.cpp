@@ -32,20 +32,17 @@ Form1::Form1(Wizard& wizard) : Page(wizard, 8040, 3645)
     const QFont text = arialBold(9);
     const QFont button = arialBold(11.25);
 
-    Frame1 = new QGroupBox(QStringLiteral("MySQL Login"), this);
+    Frame1 = placeNew<QGroupBox>(this, {120, 120, 7800, 2865}, QStringLiteral("MySQL Login"));
     Frame1->setFont(text);
-    placeTwips(Frame1, 120, 120, 7800, 2865);
 
     const auto label = [&](const char* caption, int left, int top, int width) {
-        auto* l = new QLabel(QString::fromLatin1(caption), Frame1);
+        auto* l = placeNew<QLabel>(Frame1, {left, top, width, 255}, QString::fromLatin1(caption));
         l->setFont(text);
-        placeTwips(l, left, top, width, 255);
         return l;
     };
     const auto box = [&](int left, int top, int width) {
-        auto* b = new LoginBox(Frame1);
+        auto* b = placeNew<LoginBox>(Frame1, {left, top, width, 345});
         b->setFont(text);
-        placeTwips(b, left, top, width, 345);
         return b;
     };
     Label2 = label("Server:", 240, 405, 1095);
@@ -60,12 +57,10 @@ Form1::Form1(Wizard& wizard) : Page(wizard, 8040, 3645)
     Label3 = label("Database:", 240, 1845, 975);
     Text4 = box(1320, 1800, 6255);
 
-    PushButton5 = new QPushButton(QStringLiteral("Test Connection"), Frame1);
-    placeTwips(PushButton5, 240, 2280, 3600, 405);
-    PushButton2 = new QPushButton(QStringLiteral("Help"), Frame1);
-    placeTwips(PushButton2, 3960, 2280, 3600, 405);
-    PushButton3 = new QPushButton(QStringLiteral("Next >"), this);
-    placeTwips(PushButton3, 120, 3120, 7800, 405);
+    PushButton5 = placeNew<QPushButton>(Frame1, {240, 2280, 3600, 405},
+                                        QStringLiteral("Test Connection"));
+    PushButton2 = placeNew<QPushButton>(Frame1, {3960, 2280, 3600, 405}, QStringLiteral("Help"));
+    PushButton3 = placeNew<QPushButton>(this, {120, 3120, 7800, 405}, QStringLiteral("Next >"));
     for (QPushButton* b : {PushButton5, PushButton2, PushButton3})
         b->setFont(button);
 

@@ -20,22 +20,18 @@ const QString nextLocation = QStringLiteral("in Tessaline11/7/2013.Form2.PushBut
 
 Form2::Form2(Wizard& wizard) : Page(wizard, 5880, 3090)
 {
-    Frame1 = new QGroupBox(QStringLiteral("Which table would you like to convert to XML?"), this);
+    Frame1 = placeNew<QGroupBox>(this, {120, 120, 5640, 1870},
+                                 QStringLiteral("Which table would you like to convert to XML?"));
     Frame1->setFont(arialBold(9));
-    placeTwips(Frame1, 120, 120, 5640, 1870);
-    List1 = new QListWidget(Frame1);
+    List1 = placeNew<QListWidget>(Frame1, {240, 300, 5160, 1410});
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
-    placeTwips(List1, 240, 300, 5160, 1410);
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = placeNew<QProgressBar>(this, {120, 2100, 5640, 405});
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    placeTwips(ProgressBar1, 120, 2100, 5640, 405);
-    PushButton2 = new QPushButton(QStringLiteral("< Back"), this);
-    placeTwips(PushButton2, 120, 2640, 2775, 405);
-    PushButton3 = new QPushButton(QStringLiteral("Next >"), this);
-    placeTwips(PushButton3, 3000, 2640, 2775, 405);
+    PushButton2 = placeNew<QPushButton>(this, {120, 2640, 2775, 405}, QStringLiteral("< Back"));
+    PushButton3 = placeNew<QPushButton>(this, {3000, 2640, 2775, 405}, QStringLiteral("Next >"));
     for (QPushButton* b : {PushButton2, PushButton3})
         b->setFont(arialBold(11.25));
 

@@ -37,32 +37,23 @@ Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
     ProgressBar1->setValue(0);
     ProgressBar1->hide();
 
-    RichTextBox1 = new PreviewBox(this);
-    placeTwips(RichTextBox1, 120, 120, 5640, 2055);
+    RichTextBox1 = placeNew<PreviewBox>(this, {120, 120, 5640, 2055});
 
-    Frame2 = new QGroupBox(QStringLiteral("Options"), this);
+    Frame2 = placeNew<QGroupBox>(this, {120, 2280, 5640, 2100}, QStringLiteral("Options"));
     Frame2->setFont(text);
-    placeTwips(Frame2, 120, 2280, 5640, 2100);
-    Check2 = new QCheckBox(QStringLiteral("Use Row Tags"), Frame2);
+    Check2 = placeNew<QCheckBox>(Frame2, {240, 300, 1575, 255}, QStringLiteral("Use Row Tags"));
     Check2->setChecked(true);
-    placeTwips(Check2, 240, 300, 1575, 255);
-    Label3 = new QLabel(QStringLiteral("Row Tag:"), Frame2);
-    placeTwips(Label3, 240, 695, 975, 210);
-    Text4 = new QLineEdit(QStringLiteral("row"), Frame2);
-    placeTwips(Text4, 1200, 650, 4215, 345);
-    Label4 = new QLabel(QStringLiteral("XML Tag:"), Frame2);
-    placeTwips(Label4, 240, 1145, 1095, 255);
-    Text5 = new QLineEdit(QStringLiteral("XML"), Frame2);
-    placeTwips(Text5, 1200, 1100, 4200, 345);
+    Label3 = placeNew<QLabel>(Frame2, {240, 695, 975, 210}, QStringLiteral("Row Tag:"));
+    Text4 = placeNew<QLineEdit>(Frame2, {1200, 650, 4215, 345}, QStringLiteral("row"));
+    Label4 = placeNew<QLabel>(Frame2, {240, 1145, 1095, 255}, QStringLiteral("XML Tag:"));
+    Text5 = placeNew<QLineEdit>(Frame2, {1200, 1100, 4200, 345}, QStringLiteral("XML"));
     for (QWidget* w : std::initializer_list<QWidget*>{Check2, Label3, Text4, Label4, Text5})
         w->setFont(text);
-    PushButton17 = new QPushButton(QStringLiteral("Apply Changes"), Frame2);
-    placeTwips(PushButton17, 240, 1560, 5160, 405);
+    PushButton17 = placeNew<QPushButton>(Frame2, {240, 1560, 5160, 405},
+                                         QStringLiteral("Apply Changes"));
 
-    PushButton8 = new QPushButton(QStringLiteral("< Back"), this);
-    placeTwips(PushButton8, 120, 4480, 2775, 405);
-    PushButton7 = new QPushButton(QStringLiteral("Next >"), this);
-    placeTwips(PushButton7, 3000, 4480, 2760, 405);
+    PushButton8 = placeNew<QPushButton>(this, {120, 4480, 2775, 405}, QStringLiteral("< Back"));
+    PushButton7 = placeNew<QPushButton>(this, {3000, 4480, 2760, 405}, QStringLiteral("Next >"));
     for (QPushButton* b : {PushButton17, PushButton8, PushButton7})
         b->setFont(button);
 

@@ -19,18 +19,14 @@ const QString exitCaption = QStringLiteral("Exit");
 
 Form4::Form4(Wizard& wizard) : Page(wizard, 5880, 1470)
 {
-    Label1 = new QLabel(QStringLiteral(" Where would you like to save XML file?"), this);
+    Label1 = placeNew<QLabel>(this, {240, 120, 4575, 255},
+                              QStringLiteral(" Where would you like to save XML file?"));
     Label1->setFont(arialBold(9));
-    placeTwips(Label1, 240, 120, 4575, 255);
-    Text1 = new QLineEdit(this);
+    Text1 = placeNew<QLineEdit>(this, {120, 480, 5055, 360});
     Text1->setFont(arialBold(9));
-    placeTwips(Text1, 120, 480, 5055, 360);
-    PushButton5 = new QPushButton(QStringLiteral("..."), this);
-    placeTwips(PushButton5, 5280, 480, 480, 345);
-    PushButton8 = new QPushButton(QStringLiteral("< Back"), this);
-    placeTwips(PushButton8, 120, 960, 2775, 405);
-    PushButton6 = new QPushButton(QStringLiteral("Finish"), this);
-    placeTwips(PushButton6, 3000, 960, 2760, 405);
+    PushButton5 = placeNew<QPushButton>(this, {5280, 480, 480, 345}, QStringLiteral("..."));
+    PushButton8 = placeNew<QPushButton>(this, {120, 960, 2775, 405}, QStringLiteral("< Back"));
+    PushButton6 = placeNew<QPushButton>(this, {3000, 960, 2760, 405}, QStringLiteral("Finish"));
     for (QPushButton* b : {PushButton5, PushButton8, PushButton6})
         b->setFont(arialBold(11.25));
 
