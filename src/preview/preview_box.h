@@ -42,6 +42,10 @@ public:
     qint64 cursorPosition() const { return selection_.caret(); }
     QByteArray selectedText() const { return selection_.text(); }
 
+    // Element names, brackets and references in colours of the palette; on at first.
+    void setXmlColoured(bool on);
+    bool isXmlColoured() const { return xmlColoured_; }
+
 signals:
     // Sent on every change of the text (typed, pasted, cut, undone, redone,
     // emptied or added to by a conversion), with whether the box holds text
@@ -114,6 +118,7 @@ private:
     qreal wantedX_ = -1;  // kept while moving up and down
     mutable qreal widest_ = 0;  // the widest line laid out since the text was replaced
     bool caretShown_ = true;
+    bool xmlColoured_ = true;
     bool selecting_ = false;  // a left-button drag
     QPoint dragPoint_;
     QBasicTimer blink_;

@@ -11,7 +11,7 @@ int caretX(PreviewBox* box)
 
 QString textOf(const LaidLine& line)
 {
-    return line.layout->text();
+    return line.chunkAt(line.start()).layout->text();
 }
 }
 
@@ -27,7 +27,7 @@ private slots:
         const QFont font = device.font();
         const LaidLine* first = &layouts.line(1, font);
         QCOMPARE(textOf(*first), QStringLiteral("two"));
-        QCOMPARE(first->start, 5);
+        QCOMPARE(first->start(), 5);
         QCOMPARE(&layouts.line(1, font), first);  // the blink's second look lays nothing out
 
         layouts.setCapacity(2);
@@ -40,8 +40,8 @@ private slots:
         document.replace(0, 0, "zero\r\n");
         layouts.clear();
         QCOMPARE(textOf(layouts.line(1, font)), QStringLiteral("one"));
-        QCOMPARE(layouts.line(1, font).start, 6);
-        QCOMPARE(layouts.line(1, font).offsetOf(3), 9);
+        QCOMPARE(layouts.line(1, font).start(), 6);
+        QCOMPARE(layouts.line(1, font).chunkAt(6).offsetOf(3), 9);
     }
 
     // The box's questions about the caret and the pointer answer from the
