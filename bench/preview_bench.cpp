@@ -5,6 +5,13 @@
 // longest single turn of the event loop during the fill (the gathered text
 // appended to the box and repainted) and the longest time the loop waited
 // for its next turn.
+// Then it paints the full view of the filled box into an image, each time
+// on lines not laid out before, and prints the median time of a paint, with
+// the XML coloured and plain, in the box's size on the page and in a large
+// window.
+// Before all that it shows one line of 16 MiB (a single large value) and
+// scrolls, moves, selects and types in it, and prints the longest of these
+// steps and the peak memory after them.
 // Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen preview_bench [ROWS]
 // ROWS defaults to 1,000,000.
@@ -18,10 +25,14 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 QString makeTable(int rows)
@@ -41,6 +52,92 @@ QString makeTable(int rows)
     }
     return text;
 }
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+// One value of 16 MiB in a row, as the conversion writes it: shown,
+// scrolled sideways, the caret moved through it, selected in and typed in.
+void longLine()
+{
+    QByteArray value(16 * 1024 * 1024, 'x');
+    for (qsizetype at = 0; at < value.size(); at += 9)
+        value[at] = ' ';
+    for (qsizetype at = 5; at + 5 < value.size(); at += 4099)
+        value.replace(at, 5, "&amp;");
+    PreviewBox box(nullptr);
+    box.resize(376, 137);
+    box.show();
+    QCoreApplication::processEvents();
+    box.setFocus();
+
+    double longest = 0, shown = 0;
+    const char* longestStep = "";
+    // Each step is what one user action costs: the handler and the repaint.
+    const auto step = [&](const char* name, const std::function<void()>& action) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        QCoreApplication::processEvents();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (shown == 0)
+            shown = ms;
+        else if (ms > longest) {
+            longest = ms;
+            longestStep = name;
+        }
+    };
+    step("show", [&] {
+        box.sink().clear();
+        box.sink().append("<XML>\r\n <row>\r\n  <note>");
+        box.sink().append(value);
+        box.sink().append("</note>\r\n </row>\r\n</XML>");
+    });
+    QScrollBar* across = box.horizontalScrollBar();
+    step("down to the line", [&] { for (int n = 0; n < 2; ++n) pressKey(&box, Qt::Key_Down); });
+    for (int n = 1; n <= 8; ++n)
+        step("scroll sideways", [&] { across->setValue(across->maximum() / 8 * n); });
+    step("end of line", [&] { pressKey(&box, Qt::Key_End); });
+    step("type", [&] { pressKey(&box, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); });
+    step("select to line start", [&] { pressKey(&box, Qt::Key_Home, Qt::ShiftModifier); });
+    step("move left", [&] { pressKey(&box, Qt::Key_Left); });
+    for (int n = 0; n < 20; ++n)
+        step("move right", [&] { pressKey(&box, Qt::Key_Right); });
+    step("type", [&] { pressKey(&box, Qt::Key_B, Qt::NoModifier, QStringLiteral("b")); });
+    step("erase", [&] { pressKey(&box, Qt::Key_Backspace); });
+    step("undo", [&] { pressKey(&box, Qt::Key_Z, Qt::ControlModifier); });
+    std::printf("16 MiB line: stored and shown in %.1f ms, longest step after %.1f ms (%s), peak memory %.0f MiB\n",
+                shown, longest, longestStep, peakKilobytes() / 1024.0);
+}
+
+// The median time of painting the whole view, each time at a place in the
+// text not laid out before.
+double paintTime(PreviewBox& box, QSize size, bool coloured)
+{
+    box.resize(size);
+    box.setXmlColoured(coloured);
+    QCoreApplication::processEvents();
+    QImage image(box.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* down = box.verticalScrollBar();
+    std::vector<double> times;
+    for (int n = 0; n < 41; ++n) {
+        down->setValue(int(qint64(down->maximum()) * (n + 1) / 43));
+        QElapsedTimer timer;
+        timer.start();
+        box.viewport()->render(&image);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return median(times);
+}
 }
 
 int main(int argc, char** argv)
@@ -48,6 +145,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
 
+    longLine();
     const QByteArray table = makeTable(rows).toUtf8();
     const long tablePeak = peakKilobytes();
     PreviewBox box(nullptr);
@@ -104,5 +202,10 @@ int main(int argc, char** argv)
                 fill, filledPeak / 1024.0, save, peakKilobytes() / 1024.0);
     std::printf("longest append+repaint turn %.1f ms, longest wait between turns %.1f ms\n",
                 longestTurn / 1e6, longestWait / 1e6);
+    for (QSize size : {QSize(376, 137), QSize(1200, 800)}) {
+        const double coloured = paintTime(box, size, true), plain = paintTime(box, size, false);
+        std::printf("full view %dx%d painted in %.2f ms coloured, %.2f ms plain (median)\n", size.width(),
+                    size.height(), coloured, plain);
+    }
     return 0;
 }

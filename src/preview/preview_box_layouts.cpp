@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr qreal unboundedWidth = 1 << 24;
@@ -149,26 +150,48 @@ std::unique_ptr<LaidChunk> LineLayouts::layChunk(qint64 start, qint64 end, const
 
 void LineLayouts::measureFont(const QFont& font) const
 {
-    if (font == measuredFont_ && asciiAdvances_[' '] > 0)
+    if (font == measuredFont_ && !bmpAdvances_.empty())
         return;
     measuredFont_ = font;
+    bmpAdvances_.assign(0x10000, -1);
     advances_.clear();
-    const QFontMetricsF metrics(font, device_);
-    for (uchar c = 0; c < 128; ++c)
-        asciiAdvances_[c] = metrics.horizontalAdvance(QStringView(QChar::fromUcs4(shownAs(&c, 1))).toString());
 }
 
 qreal LineLayouts::advanceOf(char32_t code, const QFont& font) const
 {
+    const auto measured = [&] {
+        return QFontMetricsF(font, device_).horizontalAdvance(QStringView(QChar::fromUcs4(code)).toString());
+    };
+    if (code < 0x10000) {
+        qreal& known = bmpAdvances_[code];
+        if (known < 0)
+            known = measured();
+        return known;
+    }
     auto known = advances_.constFind(code);
     if (known == advances_.cend())
-        known = advances_.insert(code, QFontMetricsF(font, device_).horizontalAdvance(QStringView(QChar::fromUcs4(code)).toString()));
+        known = advances_.insert(code, measured());
     return *known;
+}
+
+namespace {
+// Eight bytes that are ASCII and no tab: their advances need no order.
+bool plainAscii(quint64 eight)
+{
+    constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const quint64 tabs = eight ^ (ones * '\t');
+    return !(eight & highs) && !((tabs - ones) & ~tabs & highs);
+}
 }
 
 void LineLayouts::measure(LaidLine& line, const QFont& font) const
 {
     measureFont(font);
+    qreal ascii[128];
+    for (int c = 0; c < 128; ++c) {
+        const auto byte = uchar(c);
+        ascii[c] = advanceOf(shownAs(&byte, 1), font);
+    }
     const qreal tab = tabStop(QFontMetricsF(font, device_));
     const qint64 end = line.starts_.back();
     line.starts_.pop_back();
@@ -188,9 +211,21 @@ void LineLayouts::measure(LaidLine& line, const QFont& font) const
                 line.starts_.push_back(runStart);
                 line.x_.push_back(x);
             }
+            // The common case, a run of plain ASCII, eight bytes at a time.
+            const qsizetype plainEnd = i + std::min<qint64>(piece.size() - i, runStart + chunkBytes - at - i);
+            for (quint64 eight; i + 8 <= plainEnd; i += 8) {
+                std::memcpy(&eight, bytes + i, 8);
+                if (!plainAscii(eight))
+                    break;
+                const uchar* b = bytes + i;
+                inRun += ((ascii[b[0]] + ascii[b[1]]) + (ascii[b[2]] + ascii[b[3]]))
+                    + ((ascii[b[4]] + ascii[b[5]]) + (ascii[b[6]] + ascii[b[7]]));
+            }
+            if (i >= plainEnd)
+                continue;
             const uchar c = bytes[i];
             if (c < 0x80) {
-                inRun = c == '\t' ? (std::floor(inRun / tab) + 1) * tab : inRun + asciiAdvances_[c];
+                inRun = c == '\t' ? (std::floor(inRun / tab) + 1) * tab : inRun + ascii[c];
                 ++i;
                 continue;
             }

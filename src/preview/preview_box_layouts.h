@@ -110,6 +110,6 @@ private:
     size_t capacity_ = 64;
     // Advances of the characters met in long lines, in the font they were measured in.
     mutable QFont measuredFont_;
-    mutable qreal asciiAdvances_[128] = {};
-    mutable QHash<char32_t, qreal> advances_;
+    mutable std::vector<qreal> bmpAdvances_;  // by code point; negative while unknown
+    mutable QHash<char32_t, qreal> advances_;  // past the BMP
 };
