@@ -19,7 +19,10 @@
 // Its parts: preview_box.cpp takes the conversion's text and makes the
 // edits; preview_box_keys.cpp the keyboard and input methods;
 // preview_box_mouse.cpp the mouse, focus and timers; preview_box_paint.cpp
-// where the text is on screen and how it is painted.
+// where the text is on screen and how it is painted; preview_box_find.cpp
+// the find bar's place and keys.
+class PreviewFindBar;
+
 class PreviewBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -41,6 +44,12 @@ public:
     // The caret, as a byte offset, and the text selected from there.
     qint64 cursorPosition() const { return selection_.caret(); }
     QByteArray selectedText() const { return selection_.text(); }
+    qint64 selectionStart() const { return selection_.start(); }
+    qint64 selectionEnd() const { return selection_.end(); }
+    // Selects [start, end), the caret at the end, and brings it into view.
+    void select(qint64 start, qint64 end);
+    // The find bar under the text (Ctrl+F, F3, Shift+F3), made when first asked for.
+    PreviewFindBar* findBar();
 
     // Element names, brackets and references in colours of the palette; on at first.
     void setXmlColoured(bool on);
@@ -91,6 +100,8 @@ private:
     void moveCaret(qint64 offset, bool keepAnchor);
     bool moveByKey(QKeyEvent* event);
     bool editByKey(QKeyEvent* event);
+    bool findByKey(QKeyEvent* event);
+    void placeFindBar();
     void extendDrag();
 
     // Where things are on screen.
@@ -114,6 +125,7 @@ private:
     QByteArray pending_;  // UTF-8
     bool flushPosted_ = false;
     std::unique_ptr<Sink> sink_;
+    PreviewFindBar* findBar_ = nullptr;
 
     qreal wantedX_ = -1;  // kept while moving up and down
     mutable qreal widest_ = 0;  // the widest line laid out since the text was replaced

@@ -118,7 +118,9 @@ bool PreviewBox::event(QEvent* event)
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         for (QKeySequence::StandardKey standard : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                                                   QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll}) {
+                                                   QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll,
+                                                   QKeySequence::Find, QKeySequence::FindNext,
+                                                   QKeySequence::FindPrevious}) {
             if (key->matches(standard)) {
                 event->accept();
                 return true;
@@ -136,7 +138,7 @@ bool PreviewBox::event(QEvent* event)
 
 void PreviewBox::keyPressEvent(QKeyEvent* event)
 {
-    if (moveByKey(event) || editByKey(event))
+    if (findByKey(event) || moveByKey(event) || editByKey(event))
         event->accept();
     else
         event->ignore();

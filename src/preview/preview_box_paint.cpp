@@ -108,6 +108,7 @@ void PreviewBox::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     layouts_.clear();
     updateScrollBars();
+    placeFindBar();
 }
 
 void PreviewBox::changeEvent(QEvent* event)
