@@ -9,6 +9,10 @@
 // on lines not laid out before, and prints the median time of a paint, with
 // the XML coloured and plain, in the box's size on the page and in a large
 // window.
+// Last it finds values in the filled box through its find bar, from the
+// start of the text: one in the last row, with and without matching case,
+// and one that is nowhere, and prints the time of each and the longest
+// turn of the event loop meanwhile.
 // Before all that it shows one line of 16 MiB (a single large value) and
 // scrolls, moves, selects and types in it, and prints the longest of these
 // steps and the peak memory after them.
@@ -20,8 +24,10 @@
 #include "convert/convert_to_xml.h"
 #include "output/save_text_to_file.h"
 #include "preview/preview_box.h"
+#include "preview/preview_box_find_bar.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,6 +125,37 @@ void longLine()
                 shown, longest, longestStep, peakKilobytes() / 1024.0);
 }
 
+// Peak memory from here on: resets VmHWM to the present use.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A find through the bar, from the start of the text, as the window runs it.
+void timeFind(PreviewBox& box, const QString& text, bool matchCase, const char* what)
+{
+    PreviewFindBar* bar = box.findBar();
+    bar->open(text);
+    bar->findChild<QCheckBox*>()->setChecked(matchCase);
+    box.select(0, 0);
+    QElapsedTimer timer, turn;
+    timer.start();
+    turn.start();
+    bar->find(false);
+    double longest = turn.nsecsElapsed() / 1e6;
+    while (bar->isSearching()) {
+        turn.restart();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::printf("find %s (%s): %.0f ms, %s at byte %lld, longest turn %.1f ms\n", what,
+                matchCase ? "case" : "any case", ms, bar->status().isEmpty() ? "found" : "not found",
+                static_cast<long long>(box.selectionStart()), longest);
+}
+
 // The median time of painting the whole view, each time at a place in the
 // text not laid out before.
 double paintTime(PreviewBox& box, QSize size, bool coloured)
@@ -146,6 +183,7 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
 
     longLine();
+    resetPeak();
     const QByteArray table = makeTable(rows).toUtf8();
     const long tablePeak = peakKilobytes();
     PreviewBox box(nullptr);
@@ -207,5 +245,9 @@ int main(int argc, char** argv)
         std::printf("full view %dx%d painted in %.2f ms coloured, %.2f ms plain (median)\n", size.width(),
                     size.height(), coloured, plain);
     }
+    const QString last = QStringLiteral("<id>%1</id>").arg(rows);
+    timeFind(box, last, true, "the last row's id");
+    timeFind(box, last.toUpper(), false, "the last row's id");
+    timeFind(box, QStringLiteral("no such value"), false, "a missing value");
     return 0;
 }
