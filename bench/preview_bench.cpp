@@ -13,9 +13,9 @@
 // start of the text: one in the last row, with and without matching case,
 // and one that is nowhere, and prints the time of each and the longest
 // turn of the event loop meanwhile.
-// Before all that it shows one line of 16 MiB (a single large value) and
-// scrolls, moves, selects and types in it, and prints the longest of these
-// steps and the peak memory after them.
+// After all that it shows one line of 16 MiB (a single large value) in a
+// box of its own and scrolls, moves, selects and types in it, and prints
+// the longest of these steps and what they added to the peak memory.
 // Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen preview_bench [ROWS]
 // ROWS defaults to 1,000,000.
@@ -71,10 +71,20 @@ void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::No
     QCoreApplication::sendEvent(widget, &press);
 }
 
+// Peak memory from here on: resets VmHWM to the present use.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 // One value of 16 MiB in a row, as the conversion writes it: shown,
 // scrolled sideways, the caret moved through it, selected in and typed in.
 void longLine()
 {
+    resetPeak();
+    const long before = peakKilobytes();
     QByteArray value(16 * 1024 * 1024, 'x');
     for (qsizetype at = 0; at < value.size(); at += 9)
         value[at] = ' ';
@@ -121,16 +131,8 @@ void longLine()
     step("type", [&] { pressKey(&box, Qt::Key_B, Qt::NoModifier, QStringLiteral("b")); });
     step("erase", [&] { pressKey(&box, Qt::Key_Backspace); });
     step("undo", [&] { pressKey(&box, Qt::Key_Z, Qt::ControlModifier); });
-    std::printf("16 MiB line: stored and shown in %.1f ms, longest step after %.1f ms (%s), peak memory %.0f MiB\n",
-                shown, longest, longestStep, peakKilobytes() / 1024.0);
-}
-
-// Peak memory from here on: resets VmHWM to the present use.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    std::printf("16 MiB line: stored and shown in %.1f ms, longest step after %.1f ms (%s), peak memory +%.0f MiB\n",
+                shown, longest, longestStep, (peakKilobytes() - before) / 1024.0);
 }
 
 // A find through the bar, from the start of the text, as the window runs it.
@@ -182,8 +184,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
 
-    longLine();
-    resetPeak();
     const QByteArray table = makeTable(rows).toUtf8();
     const long tablePeak = peakKilobytes();
     PreviewBox box(nullptr);
@@ -249,5 +249,6 @@ int main(int argc, char** argv)
     timeFind(box, last, true, "the last row's id");
     timeFind(box, last.toUpper(), false, "the last row's id");
     timeFind(box, QStringLiteral("no such value"), false, "a missing value");
+    longLine();
     return 0;
 }
