@@ -39,6 +39,7 @@ PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     horizontalScrollBar()->setSingleStep(20);
+    setXmlColoured(true);
     updateScrollBars();
     accessibleNotes_ = std::make_unique<AccessibleNotes>(*this);
 }

@@ -28,7 +28,9 @@ class QMenu;
 // input methods; preview_box_accessible.cpp what screen readers get;
 // preview_box_mouse.cpp the mouse, focus and timers; preview_box_menu.cpp
 // the edit menu; preview_box_paint.cpp where the text is on screen and how
-// it is painted.
+// it is painted; preview_box_find.cpp the find bar's place and keys.
+class PreviewFindBar;
+
 class PreviewBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -54,6 +56,16 @@ public:
     // The caret, as a byte offset, and the text selected from there.
     qint64 cursorPosition() const { return selection_.caret(); }
     QByteArray selectedText() const { return selection_.text(); }
+    qint64 selectionStart() const { return selection_.start(); }
+    qint64 selectionEnd() const { return selection_.end(); }
+    // Selects [start, end), the caret at the end, and brings it into view.
+    void select(qint64 start, qint64 end);
+    // The find bar under the text (Ctrl+F, F3, Shift+F3), made when first asked for.
+    PreviewFindBar* findBar();
+
+    // Element names, brackets and references in colours of the palette; on at first.
+    void setXmlColoured(bool on);
+    bool isXmlColoured() const { return xmlColoured_; }
 
     // Gestures: the edit menu the right button opens (the caller owns it),
     // and the middle button's paste of the primary selection: `text` put in
@@ -106,6 +118,8 @@ private:
     void moveCaret(qint64 offset, bool keepAnchor);
     bool moveByKey(QKeyEvent* event);
     bool editByKey(QKeyEvent* event);
+    bool findByKey(QKeyEvent* event);
+    void placeFindBar();
     void extendDrag();
 
     // Where things are on screen.
@@ -129,10 +143,12 @@ private:
     QByteArray pending_;  // UTF-8
     bool flushPosted_ = false;
     std::unique_ptr<Sink> sink_;
+    PreviewFindBar* findBar_ = nullptr;
 
     qreal wantedX_ = -1;  // kept while moving up and down
     mutable qreal widest_ = 0;  // the widest line laid out since the text was replaced
     bool caretShown_ = true;
+    bool xmlColoured_ = true;
     bool selecting_ = false;  // a left-button drag
     QPoint dragPoint_;
     QBasicTimer blink_;

@@ -194,8 +194,8 @@ QRect PreviewAccessible::characterRect(int offset) const
     const qint64 line = preview->document_.lineOf(at);
     const LaidLine& laid = preview->layLine(line);
     const Span character = spanAt(at, QAccessible::CharBoundary);
-    const qreal from = laid.text().cursorToX(laid.positionOf(character.start));
-    const qreal to = laid.text().cursorToX(laid.positionOf(character.end));
+    const qreal from = laid.xOf(character.start);
+    const qreal to = laid.xOf(character.end);
     // The caret's rectangle gives where x 0 of a line is in the view.
     const int left = preview->caretRect().left() + 1 - int(std::floor(preview->caretX()));
     const int top = int((line - preview->firstVisibleLine()) * preview->lineHeight());

@@ -203,7 +203,9 @@ bool PreviewBox::event(QEvent* event)
         const bool standard =
             std::any_of(std::begin(edits), std::end(edits), [&](auto edit) { return key->matches(edit); })
             || std::any_of(std::begin(moves), std::end(moves),
-                           [&](const Move& move) { return key->matches(move.move) || key->matches(move.select); });
+                           [&](const Move& move) { return key->matches(move.move) || key->matches(move.select); })
+            || key->matches(QKeySequence::Find) || key->matches(QKeySequence::FindNext)
+            || key->matches(QKeySequence::FindPrevious);
         if (standard || extraKey(key) != Extra::None || (plain && isPrintable(key->text()))
             || key->key() == Qt::Key_Home || key->key() == Qt::Key_End
             || (key->key() == Qt::Key_Tab && modifiers == Qt::ControlModifier)) {
@@ -218,7 +220,7 @@ void PreviewBox::keyPressEvent(QKeyEvent* event)
 {
     const qint64 anchor = selection_.anchor();
     const qint64 caret = selection_.caret();
-    if (moveByKey(event) || editByKey(event))
+    if (findByKey(event) || moveByKey(event) || editByKey(event))
         event->accept();
     else
         event->ignore();

@@ -55,8 +55,6 @@ QMenu* PreviewBox::createContextMenu()
 
 void PreviewBox::selectAll()
 {
-    flush();
-    selection_.moveTo(0, false);
-    moveCaret(document_.size(), true);
+    select(0, document_.size());
     offerPrimary();
 }

@@ -30,7 +30,7 @@ qint64 PreviewBox::firstVisibleLine() const
 const LaidLine& PreviewBox::layLine(qint64 line) const
 {
     const LaidLine& laid = layouts_.line(line, font());
-    noteWidth(laid.text().naturalTextWidth());
+    noteWidth(laid.width());
     return laid;
 }
 
@@ -43,15 +43,13 @@ qint64 PreviewBox::offsetAt(QPoint point) const
 
 qint64 PreviewBox::offsetInLine(qint64 line, qreal x) const
 {
-    const LaidLine& laid = layLine(line);
-    return document_.validPosition(laid.offsetOf(laid.text().xToCursor(x)));
+    return document_.validPosition(layLine(line).offsetAt(x));
 }
 
 qreal PreviewBox::caretX() const
 {
     const qint64 caret = selection_.caret();
-    const LaidLine& laid = layLine(document_.lineOf(caret));
-    return laid.text().cursorToX(laid.positionOf(caret));
+    return layLine(document_.lineOf(caret)).xOf(caret);
 }
 
 QRect PreviewBox::caretRect() const
@@ -110,6 +108,7 @@ void PreviewBox::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     layouts_.clear();
     updateScrollBars();
+    placeFindBar();
 }
 
 void PreviewBox::changeEvent(QEvent* event)
@@ -118,12 +117,21 @@ void PreviewBox::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         layouts_.clear();
         updateScrollBars();
+    } else if (event->type() == QEvent::PaletteChange && xmlColoured_) {
+        layouts_.setColours(XmlColours::from(palette()));
     }
     QAbstractScrollArea::changeEvent(event);
 }
 
 void PreviewBox::scrollContentsBy(int, int)
 {
+    viewport()->update();
+}
+
+void PreviewBox::setXmlColoured(bool on)
+{
+    xmlColoured_ = on;
+    layouts_.setColours(on ? std::optional(XmlColours::from(palette())) : std::nullopt);
     viewport()->update();
 }
 
@@ -137,9 +145,10 @@ void PreviewBox::paintEvent(QPaintEvent* event)
     const qint64 first = top + std::max(0, event->rect().top()) / height;
     const qint64 last = std::min(document_.lineCount(), top + event->rect().bottom() / height + 1);
     const qint64 from = selection_.start(), to = selection_.end();
-    const qint64 caret = selection_.caret();
-    const qint64 caretLine = document_.lineOf(caret);
+    const qint64 caret = caretShown_ && hasFocus() ? selection_.caret() : -1;
     const qreal left = margin - horizontalScrollBar()->value();
+    // Of a long line only the part in view is laid out and drawn.
+    const qreal shownFrom = event->rect().left() - left, shownTo = event->rect().right() + 1 - left;
 
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
@@ -147,21 +156,13 @@ void PreviewBox::paintEvent(QPaintEvent* event)
     for (qint64 line = first; line < last; ++line) {
         const LaidLine& laid = layLine(line);
         const QPointF at(left, qreal((line - top) * height));
-        QList<QTextLayout::FormatRange> ranges;
-        const qint64 end = document_.lineEnd(line);
-        if (from < to && from <= end && to >= laid.start) {
-            const int start = laid.positionOf(std::max(from, laid.start));
-            ranges.append({start, laid.positionOf(std::min(to, end)) - start, selected});
-            // A selected line break shows as a selected space after the text.
-            if (to > end && line + 1 < document_.lineCount()) {
-                const qreal x = at.x() + laid.text().naturalTextWidth();
-                painter.fillRect(QRectF(x, at.y(), fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
-                                 palette().brush(QPalette::Highlight));
-            }
+        // A selected line break shows as a selected space after the text.
+        if (from < to && from <= laid.end() && to > laid.end() && line + 1 < document_.lineCount()) {
+            const qreal x = at.x() + laid.width();
+            painter.fillRect(QRectF(x, at.y(), fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
+                             palette().brush(QPalette::Highlight));
         }
-        laid.layout->draw(&painter, at, ranges);
-        if (line == caretLine && caretShown_ && hasFocus())
-            laid.layout->drawCursor(&painter, at, laid.positionOf(caret), 1);
+        laid.draw(&painter, at, shownFrom, shownTo, from, to, selected, caret);
     }
     drawPreedit(painter);
 }

@@ -66,6 +66,16 @@ QByteArray PreviewDocument::mid(qint64 offset, qint64 length) const
     return text;
 }
 
+QByteArrayView PreviewDocument::chunkAt(qint64 offset) const
+{
+    if (offset < 0 || offset >= size())
+        return {};
+    const size_t index = index_.pieceAt(offset);
+    const Piece& piece = index_.piece(index);
+    const qint64 skip = offset - index_.pieceOffset(index);
+    return QByteArrayView(blocks_.bytes(piece) + skip, piece.length - skip);
+}
+
 char PreviewDocument::at(qint64 offset) const
 {
     if (offset < 0 || offset >= size())

@@ -1,0 +1,56 @@
+// The find bar's place under the text, and the keys that open and drive it.
+#include "preview/preview_box.h"
+
+#include "preview/preview_box_find_bar.h"
+
+#include <QKeyEvent>
+
+namespace {
+// A selection this short and on one line is what the user wants to find.
+constexpr qint64 longestFindText = 256;
+}
+
+void PreviewBox::select(qint64 start, qint64 end)
+{
+    flush();
+    selection_.moveTo(start, false);
+    moveCaret(end, true);
+}
+
+PreviewFindBar* PreviewBox::findBar()
+{
+    if (!findBar_) {
+        findBar_ = new PreviewFindBar(*this);
+        connect(findBar_, &PreviewFindBar::shownOrHidden, this, &PreviewBox::placeFindBar);
+    }
+    return findBar_;
+}
+
+// The bar takes a strip of the view's own area, below the text.
+void PreviewBox::placeFindBar()
+{
+    const int height = findBar_ && findBar_->isVisibleTo(this) ? findBar_->sizeHint().height() : 0;
+    setViewportMargins(0, 0, 0, height);
+    if (height > 0) {
+        const QRect text = viewport()->geometry();
+        findBar_->setGeometry(text.left(), text.bottom() + 1, text.width(), height);
+    }
+}
+
+bool PreviewBox::findByKey(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Find)) {
+        const QByteArray selected = selection_.end() - selection_.start() <= longestFindText ? selectedText() : "";
+        findBar()->open(selected.contains('\n') ? QString() : QString::fromUtf8(selected));
+    } else if (event->matches(QKeySequence::FindNext) || event->matches(QKeySequence::FindPrevious)) {
+        if (findBar()->text().isEmpty())
+            findBar()->open({});
+        else
+            findBar()->find(event->matches(QKeySequence::FindPrevious));
+    } else if (event->key() == Qt::Key_Escape && findBar_ && findBar_->isVisibleTo(this)) {
+        findBar_->close();
+    } else {
+        return false;
+    }
+    return true;
+}
