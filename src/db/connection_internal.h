@@ -63,9 +63,6 @@ struct RecordSet::Cursor {
         int decimals = 0;      // a timestamp's fractional digits
         bool notNull = false;  // a null is then a date of all zeros
         size_t textAt = 0;     // where its text lies within a slot
-        // Where a numeric column comes from: its declared type tells
-        // whether ZEROFILL or fixed decimals shape its text.
-        QString baseSchema, baseTable, baseColumn;
         SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
         // Where the column's values and lengths lie within one half of the
         // bound buffers.
@@ -119,7 +116,6 @@ private:
     void readSingleRowsFromHere();
     void chooseNative(Column& column, SQLUSMALLINT number, SQLSMALLINT type, SQLSMALLINT digits,
                       SQLSMALLINT nullable);
-    void settleNativeColumns();
     void writeNativeText(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
     void setValue(Column& column, const char* bytes, SQLLEN length);

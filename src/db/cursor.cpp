@@ -88,8 +88,6 @@ void RecordSet::Cursor::run()
     try {
         const bool bindable = std::all_of(columns.begin(), columns.end(),
                                           [](const Column& c) { return c.elementBytes > 0; });
-        if (bindable)
-            settleNativeColumns();
         // Run directly rather than as prepared: the driver then reads a large
         // result a fifth faster.
         const SQLRETURN rc = owner->waitFor(stmt, [this] {
