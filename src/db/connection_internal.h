@@ -99,6 +99,9 @@ struct RecordSet::Cursor {
     void next();
     // Runs the query the first time its rows are needed.
     void run();
+    // The current row in table-text form, every value followed by ",";
+    // a null view when the row was not prepared so.
+    QByteArrayView preparedLine() const;
 
     Connection::Handles* owner;
     OdbcHandle stmt{SQL_HANDLE_STMT};
@@ -117,6 +120,8 @@ private:
     void chooseNative(Column& column, SQLUSMALLINT number, SQLSMALLINT type, SQLSMALLINT digits,
                       SQLSMALLINT nullable);
     void writeNativeText(int slot, SQLULEN rows);
+    bool linesPossible() const;
+    void prepareLines(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
     void setValue(Column& column, const char* bytes, SQLLEN length);
 
@@ -137,4 +142,15 @@ private:
     SQLLEN bindOffset = 0;      // the slot the driver fills, as an offset
     SQLULEN driverFetched = 0;  // rows the driver put there
     std::unique_ptr<BlockFetcher> fetcher;
+    // Per slot, its rows as table text: `starts` holds each prepared row's
+    // offset and one past the last; rows from `rows` on were not prepared.
+    struct SlotLines {
+        QByteArray text;
+        std::vector<qsizetype> starts;
+        SQLULEN rows = 0;
+    };
+    std::vector<SlotLines> slotLines;  // empty when rows are not prepared
 };
+
+// Room for a bound text value beyond its longest, see cursor.cpp.
+SQLLEN slackBytes(SQLSMALLINT target);

@@ -71,3 +71,11 @@ void AppendField(QByteArray& text, QByteArrayView field)
     }
     text.append('"');
 }
+
+void AppendLine(QByteArray& text, QByteArrayView line)
+{
+    makeRoom(text, line.size());
+    const qsizetype at = text.size();
+    text.resize(at + line.size());
+    std::memcpy(text.data() + at, line.data(), size_t(line.size()));
+}

@@ -23,3 +23,6 @@ inline QByteArrayView NullToText(bool isNull, QByteArrayView value, QByteArrayVi
 // ",", '"', CR or LF is written in double quotes with every '"' doubled, so
 // that the conversion reads it back whole; any other field is written bare.
 void AppendField(QByteArray& text, QByteArrayView field);
+
+// Appends bytes already in TableText form, such as a whole prepared row.
+void AppendLine(QByteArray& text, QByteArrayView line);
