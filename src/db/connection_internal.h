@@ -145,7 +145,7 @@ private:
     // Per slot, its rows as table text: `starts` holds each prepared row's
     // offset and one past the last; rows from `rows` on were not prepared.
     struct SlotLines {
-        QByteArray text;
+        std::vector<char> text;
         std::vector<qsizetype> starts;
         SQLULEN rows = 0;
     };
