@@ -93,6 +93,11 @@ public:
     QStringView text(int index) const;
     QByteArrayView utf8(int index) const;
     std::optional<QString> value(int index) const;
+    // The current row as a line of the table text, each value as
+    // AppendField writes it and followed by ","; a null view when the
+    // reading did not prepare it (text that is not UTF-8, a value longer
+    // than its column said, no current row).
+    QByteArrayView preparedLine() const;
 
     bool eof() const;
     void MoveNext();

@@ -63,9 +63,6 @@ struct RecordSet::Cursor {
         int decimals = 0;      // a timestamp's fractional digits
         bool notNull = false;  // a null is then a date of all zeros
         size_t textAt = 0;     // where its text lies within a slot
-        // Where a numeric column comes from: its declared type tells
-        // whether ZEROFILL or fixed decimals shape its text.
-        QString baseSchema, baseTable, baseColumn;
         SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
         // Where the column's values and lengths lie within one half of the
         // bound buffers.
@@ -102,6 +99,9 @@ struct RecordSet::Cursor {
     void next();
     // Runs the query the first time its rows are needed.
     void run();
+    // The current row in table-text form, every value followed by ",";
+    // a null view when the row was not prepared so.
+    QByteArrayView preparedLine() const;
 
     Connection::Handles* owner;
     OdbcHandle stmt{SQL_HANDLE_STMT};
@@ -119,8 +119,9 @@ private:
     void readSingleRowsFromHere();
     void chooseNative(Column& column, SQLUSMALLINT number, SQLSMALLINT type, SQLSMALLINT digits,
                       SQLSMALLINT nullable);
-    void settleNativeColumns();
     void writeNativeText(int slot, SQLULEN rows);
+    bool linesPossible() const;
+    void prepareLines(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
     void setValue(Column& column, const char* bytes, SQLLEN length);
 
@@ -141,4 +142,15 @@ private:
     SQLLEN bindOffset = 0;      // the slot the driver fills, as an offset
     SQLULEN driverFetched = 0;  // rows the driver put there
     std::unique_ptr<BlockFetcher> fetcher;
+    // Per slot, its rows as table text: `starts` holds each prepared row's
+    // offset and one past the last; rows from `rows` on were not prepared.
+    struct SlotLines {
+        std::vector<char> text;
+        std::vector<qsizetype> starts;
+        SQLULEN rows = 0;
+    };
+    std::vector<SlotLines> slotLines;  // empty when rows are not prepared
 };
+
+// Room for a bound text value beyond its longest, see cursor.cpp.
+SQLLEN slackBytes(SQLSMALLINT target);

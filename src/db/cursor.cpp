@@ -23,15 +23,6 @@ bool isLong(SQLSMALLINT type)
     return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
 }
 
-// A bound text buffer holds one character more than the longest value can
-// have, besides the terminator: a value reaching into that spare room is
-// longer than the column said, or was cut short before a character of
-// several units by a driver that did not report it.
-SQLLEN slackBytes(SQLSMALLINT target)
-{
-    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
-}
-
 SQLLEN numericAttribute(const OdbcHandle& stmt, SQLUSMALLINT number, SQLUSMALLINT field)
 {
     SQLLEN value = 0;
@@ -48,6 +39,15 @@ SQLPOINTER number(SQLULEN value)
 {
     return reinterpret_cast<SQLPOINTER>(value);
 }
+}
+
+// A bound text buffer holds one character more than the longest value can
+// have, besides the terminator: a value reaching into that spare room is
+// longer than the column said, or was cut short before a character of
+// several units by a driver that did not report it.
+SQLLEN slackBytes(SQLSMALLINT target)
+{
+    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
 }
 
 RecordSet::Cursor::Cursor(Connection::Handles& connection, const QString& statement)
@@ -88,8 +88,6 @@ void RecordSet::Cursor::run()
     try {
         const bool bindable = std::all_of(columns.begin(), columns.end(),
                                           [](const Column& c) { return c.elementBytes > 0; });
-        if (bindable)
-            settleNativeColumns();
         // Run directly rather than as prepared: the driver then reads a large
         // result a fifth faster.
         const SQLRETURN rc = owner->waitFor(stmt, [this] {
@@ -213,13 +211,18 @@ void RecordSet::Cursor::bindBlock()
     setStatementAttribute(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &driverFetched);
     setStatementAttribute(stmt, SQL_ATTR_ROW_BIND_OFFSET_PTR, &bindOffset);
     bound = true;
+    if (linesPossible())
+        slotLines.resize(slotCount);
     // From here on only the fetcher's thread calls the driver, until it stops.
     fetcher = std::make_unique<BlockFetcher>(slotCount, [this](int slot, SQLULEN& fetchedRows) {
         bindOffset = SQLLEN(size_t(slot) * slotBytes);
         const SQLRETURN rc = SQLFetch(stmt.get());
         fetchedRows = driverFetched;
-        if (SQL_SUCCEEDED(rc))
+        if (SQL_SUCCEEDED(rc)) {
             writeNativeText(slot, fetchedRows);
+            if (!slotLines.empty())
+                prepareLines(slot, fetchedRows);
+        }
         return rc;
     });
 }
@@ -294,6 +297,7 @@ void RecordSet::Cursor::readSingleRowsFromHere()
         c.native = NativeKind::none;
     }
     slotBuffers = {};
+    slotLines = {};
     check(SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(current)), stmt);
     blockStart = current;
     row = 0;

@@ -3,18 +3,14 @@
 #include <sql.h>
 #include <sqlext.h>
 
-// Values read as native C types and written here as the server's text
-// protocol writes them: the driver's own conversion to text (dtoa,
-// sprintf) costs more than the rest of its work on a row.
+// Values read as native C types and written here as the driver writes
+// them: its own conversion to text (sprintf) costs more than the rest of
+// its work on a row.
 enum class NativeKind : unsigned char {
-    none,             // read as text
-    signedInteger,    // TINYINT to BIGINT
-    unsignedInteger,  // the same, UNSIGNED
-    year,             // YEAR, four digits
-    real,             // DOUBLE: the shortest text that reads back the same value
-    single,           // FLOAT: six significant digits
-    date,             // DATE
-    timestamp,        // DATETIME and TIMESTAMP, with their fractional digits
+    none,           // read as text
+    signedInteger,  // TINYINT to BIGINT, signed
+    date,           // DATE
+    timestamp,      // DATETIME and TIMESTAMP, with their fractional digits
 };
 
 // Room for the longest text of any kind.
@@ -30,6 +26,3 @@ int formatNative(NativeKind kind, const void* value, int decimals, char* out);
 // The text of a date or timestamp of all zeros, which the driver hands out
 // as null.
 int formatZeroDate(NativeKind kind, int decimals, char* out);
-
-int formatDouble(double value, char* out);
-int formatFloat(float value, char* out);

@@ -89,6 +89,11 @@ std::optional<QString> RecordSet::value(int index) const
     return c.textOf(index).toString();
 }
 
+QByteArrayView RecordSet::preparedLine() const
+{
+    return c_ ? c_->preparedLine() : QByteArrayView();
+}
+
 bool RecordSet::eof() const
 {
     return withRows().atEnd;

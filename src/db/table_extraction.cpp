@@ -42,12 +42,21 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
         return false;
     for (qint64 j = 0; j < count; ++j) {
         trap.step(138, [&] { hooks.progress(double(j + 1) / double(count) * 100.0); });
-        for (int i = 0; i < columns; ++i) {
-            trap.step(142, [&] { hooks.yield(); });
-            trap.step(144, [&] {
-                AppendField(tableText, NullToText(rows.isNull(i), rows.utf8(i), ""));
-                tableText.append(',');
-            });
+        // A row the fetching thread prepared goes in whole; any other row
+        // value by value, where a value that cannot be read is reported.
+        const QByteArrayView line = rows.preparedLine();
+        if (!line.isNull() && columns == rows.fieldCount()) {
+            for (int i = 0; i < columns; ++i)
+                trap.step(142, [&] { hooks.yield(); });
+            trap.step(144, [&] { AppendLine(tableText, line); });
+        } else {
+            for (int i = 0; i < columns; ++i) {
+                trap.step(142, [&] { hooks.yield(); });
+                trap.step(144, [&] {
+                    AppendField(tableText, NullToText(rows.isNull(i), rows.utf8(i), ""));
+                    tableText.append(',');
+                });
+            }
         }
         trap.step(148, [&] { tableText.chop(1); });
         trap.step(150, [&] { tableText.append("\r\n"); });

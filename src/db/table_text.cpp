@@ -50,24 +50,52 @@ void makeRoom(QByteArray& text, qsizetype more)
 }
 }
 
-void AppendField(QByteArray& text, QByteArrayView field)
+namespace {
+char* writeQuoted(char* out, QByteArrayView field)
 {
-    if (!needsQuotes(field)) {
-        // Into the room made: append() would go through insert() and its
-        // checks for a source inside the text, a fifth slower.
-        makeRoom(text, field.size());
-        const qsizetype at = text.size();
-        text.resize(at + field.size());
-        if (!field.isEmpty())
-            std::memcpy(text.data() + at, field.data(), size_t(field.size()));
-        return;
-    }
-    makeRoom(text, 2 * field.size() + 2);
-    text.append('"');
+    *out++ = '"';
     for (char c : field) {
         if (c == '"')
-            text.append('"');
-        text.append(c);
+            *out++ = '"';
+        *out++ = c;
     }
-    text.append('"');
+    *out++ = '"';
+    return out;
+}
+}
+
+void AppendField(QByteArray& text, QByteArrayView field)
+{
+    const bool quoted = needsQuotes(field);
+    const qsizetype most = quoted ? FieldBytesAtMost(field.size()) : field.size();
+    // Into the room made: append() would go through insert() and its checks
+    // for a source inside the text, a fifth slower.
+    makeRoom(text, most);
+    const qsizetype at = text.size();
+    text.resize(at + most);
+    char* end = text.data() + at;
+    if (!quoted) {
+        if (!field.isEmpty())
+            std::memcpy(end, field.data(), size_t(field.size()));
+        return;
+    }
+    end = writeQuoted(end, field);
+    text.resize(end - text.constData());
+}
+
+char* WriteField(char* out, QByteArrayView field)
+{
+    if (needsQuotes(field))
+        return writeQuoted(out, field);
+    if (!field.isEmpty())
+        std::memcpy(out, field.data(), size_t(field.size()));
+    return out + field.size();
+}
+
+void AppendLine(QByteArray& text, QByteArrayView line)
+{
+    makeRoom(text, line.size());
+    const qsizetype at = text.size();
+    text.resize(at + line.size());
+    std::memcpy(text.data() + at, line.data(), size_t(line.size()));
 }

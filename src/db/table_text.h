@@ -23,3 +23,13 @@ inline QByteArrayView NullToText(bool isNull, QByteArrayView value, QByteArrayVi
 // ",", '"', CR or LF is written in double quotes with every '"' doubled, so
 // that the conversion reads it back whole; any other field is written bare.
 void AppendField(QByteArray& text, QByteArrayView field);
+// The same into raw memory with room for FieldBytesAtMost(field.size())
+// bytes; returns the end of what it wrote.
+char* WriteField(char* out, QByteArrayView field);
+constexpr qsizetype FieldBytesAtMost(qsizetype size)
+{
+    return 2 * size + 2;
+}
+
+// Appends bytes already in TableText form, such as a whole prepared row.
+void AppendLine(QByteArray& text, QByteArrayView line);

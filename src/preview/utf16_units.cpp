@@ -1,6 +1,5 @@
 #include "preview/utf16_units.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -9,6 +8,14 @@ constexpr quint64 highBits = 0x8080808080808080ULL;
 bool isContinuation(uchar byte)
 {
     return (byte & 0xC0) == 0x80;
+}
+
+// How many bytes of a word have bit 7 set, when no other bit is: the
+// multiplication adds the bytes up in the top one. std::popcount is a call
+// into libgcc on the baseline x86-64 this is built for.
+quint32 highBitsSet(quint64 word)
+{
+    return quint32(((word >> 7) * 0x0101010101010101ULL) >> 56);
 }
 
 int unitsOf(uchar byte)
@@ -33,7 +40,7 @@ quint32 surplus(const char* bytes, std::size_t length)
         // bits 7 to 4 set a lead of four bytes.
         const quint64 continuation = word & ~(word << 1) & highBits;
         const quint64 fourByteLead = word & (word << 1) & (word << 2) & (word << 3) & highBits;
-        count += quint32(std::popcount(continuation)) - quint32(std::popcount(fourByteLead));
+        count += highBitsSet(continuation) - highBitsSet(fourByteLead);
     }
     for (; at < length; ++at) {
         const auto byte = uchar(bytes[at]);

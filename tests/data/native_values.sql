@@ -110,3 +110,19 @@ INSERT INTO edge_time VALUES
   (3, '00:00:00', '-00:00:00.5', '-00:00:00.001', '-00:00:00.000001', 0, b'1', b'1010', 1),
   (4, '24:00:00', '100:00:00.1', '-01:02:03.040', '12:34:56.000100', 2000, NULL, NULL, 256),
   (5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+
+-- Columns whose declared width or decimals shape their text, which the
+-- result's metadata does not show: they must come as the driver writes them.
+CREATE TABLE edge_shaped (
+  id INT PRIMARY KEY, i5 INT(5), i5z INT(5) ZEROFILL, iz INT ZEROFILL, iu INT UNSIGNED,
+  tz TINYINT ZEROFILL, bu BIGINT UNSIGNED, d DOUBLE, d102 DOUBLE(10,2), d200 DOUBLE(20,0),
+  f FLOAT, f73 FLOAT(7,3), f123 FLOAT(12,3), y2 YEAR(2), y4 YEAR(4), dz DOUBLE ZEROFILL);
+INSERT INTO edge_shaped VALUES
+  (1, 1, 1, 1, 1, 1, 1, 1.5, 1.5, 1e19, 1.5, 1.5, 1.5, 2005, 2005, 1.5),
+  (2, -12345, 99999, 4294967295, 4294967295, 255, 18446744073709551615, -0.001, -0.001,
+   -7, -0.001, -0.001, 12345.678, 1970, 1901, 0),
+  (3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e20),
+  (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+CREATE VIEW `edge shaped view` AS
+  SELECT id, i5z, -i5z AS negated, i5z + 0 AS summed, COALESCE(i5z) AS merged, ROUND(d, 2) AS rounded,
+         d * 1 AS product, y2, d102 FROM edge_shaped;

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 // The edge-value tables of tests/data/native_values.sql.
 const char* const nativeDatabase = "orvessa_native";
@@ -60,7 +62,8 @@ private slots:
         connection.setCursorLocation(Ado::adUseClient);
         connection.Open(ConnectionString(nativeLogin()));
         for (const QString table : {"edge_double", "edge_float", "edge_integer", "edge_date",
-                                    "edge_time", "edge_declared", "edge view"}) {
+                                    "edge_time", "edge_declared", "edge view", "edge_shaped",
+                                    "edge shaped view"}) {
             RecordSet columns = connection.Execute(SelectStatement(table));
             QStringList casts;
             for (int i = 0; i < columns.fieldCount(); ++i)
@@ -82,25 +85,13 @@ private slots:
         // Values no table can hold, and the layout's turning points.
         char out[nativeTextBytes];
         const auto text = [&](int length) { return QByteArray(out, length); };
-        QCOMPARE(text(formatDouble(-0.0, out)), "-0");
-        QCOMPARE(text(formatDouble(1e15, out)), "1e15");
-        QCOMPARE(text(formatDouble(999999999999999, out)), "999999999999999");
-        QCOMPARE(text(formatDouble(1234567890123456.8, out)), "1234567890123456.8");
-        QCOMPARE(text(formatDouble(-1.2345678901234567e-15, out)), "-0.0000000000000012345678901234568");
-        QCOMPARE(text(formatDouble(1e-15, out)), "0.000000000000001");
-        QCOMPARE(text(formatDouble(9.5e-16, out)), "9.5e-16");
-        QCOMPARE(text(formatDouble(-2.2250738585072014e-308, out)), "-2.2250738585072014e-308");
-        QCOMPARE(text(formatFloat(16777217.0f, out)), "16777200");
-        QCOMPARE(text(formatFloat(-3.4028235e38f, out)), "-3.40282e38");
-        QCOMPARE(text(formatFloat(1e-10f, out)), "0.0000000001");
-        QCOMPARE(text(formatFloat(0.0f, out)), "0");
         SQL_TIMESTAMP_STRUCT t{9999, 12, 31, 23, 59, 59, 999999000};
         QCOMPARE(text(formatNative(NativeKind::timestamp, &t, 6, out)), "9999-12-31 23:59:59.999999");
         QCOMPARE(text(formatNative(NativeKind::timestamp, &t, 1, out)), "9999-12-31 23:59:59.9");
         QCOMPARE(text(formatZeroDate(NativeKind::timestamp, 3, out)), "0000-00-00 00:00:00.000");
         QCOMPARE(text(formatZeroDate(NativeKind::date, 0, out)), "0000-00-00");
-        const qint64 year = 0;
-        QCOMPARE(text(formatNative(NativeKind::year, &year, 0, out)), "0000");
+        const qint64 lowest = std::numeric_limits<qint64>::min();
+        QCOMPARE(text(formatNative(NativeKind::signedInteger, &lowest, 0, out)), "-9223372036854775808");
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "db/table_extraction.h"
 #include "db/table_list.h"
+#include "db/table_text.h"
 
 #include <QTest>
 
@@ -123,6 +124,49 @@ private slots:
         QVERIFY(empty.read(QStringLiteral("empty_table")));
         QCOMPARE(empty.text, QByteArray("id,name"));
         QVERIFY(empty.progress.isEmpty());
+    }
+
+    void preparedRowsGiveTheValueByValueText()
+    {
+        // The fetching thread's rows against the same table read one value at
+        // a time: quotes, commas, line breaks, nulls, dates of all zeros,
+        // names needing quotes, and a long text that is read unbound.
+        ConnectionSettings native = testLogin();
+        native.database = QStringLiteral("orvessa_native");
+        const QList<std::pair<ConnectionSettings, QString>> tables = {
+            {testLogin(), "big"},         {testLogin(), "special_chars"},
+            {testLogin(), "nulls"},       {testLogin(), "typed"},
+            {testLogin(), "unicode"},     {testLogin(), "binaries"},
+            {testLogin(), "order items"}, {native, "edge_date"},
+            {native, "edge_integer"},     {native, "edge shaped view"},
+        };
+        int prepared = 0;
+        for (const auto& [login, table] : tables) {
+            Run run;
+            const bool read = run.read(table, login);
+            QVERIFY2(read, qPrintable(table + (run.reports.isEmpty() ? QString() : run.reports[0].description)));
+            QVERIFY(run.reports.isEmpty());
+
+            Connection connection;
+            connection.setCursorLocation(Ado::adUseClient);
+            connection.Open(ConnectionString(login));
+            RecordSet rows = connection.Execute(SelectStatement(table));
+            QByteArray expected;
+            for (int i = 0; i < rows.fieldCount(); ++i) {
+                AppendField(expected, rows.fieldName(i).toUtf8());
+                expected.append(i + 1 < rows.fieldCount() ? "," : "\r\n");
+            }
+            for (; !rows.eof(); rows.MoveNext()) {
+                prepared += !rows.preparedLine().isNull();
+                for (int i = 0; i < rows.fieldCount(); ++i) {
+                    AppendField(expected, NullToText(rows.isNull(i), rows.utf8(i), ""));
+                    expected.append(i + 1 < rows.fieldCount() ? "," : "\r\n");
+                }
+            }
+            expected.chop(2);
+            QCOMPARE(run.text, expected);
+        }
+        QVERIFY(prepared > 40000);  // the path was taken, not only its fallback
     }
 
     void extractionFailuresUnderTheirSteps()

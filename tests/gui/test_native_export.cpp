@@ -30,7 +30,8 @@ private slots:
         ConnectionSettings login = testLogin();
         login.database = QStringLiteral("orvessa_native");
         for (const QString table : {"edge_double", "edge_float", "edge_integer", "edge_date",
-                                    "edge_time", "edge_declared", "edge view"}) {
+                                    "edge_time", "edge_declared", "edge view", "edge_shaped",
+                                    "edge shaped view"}) {
             WizardFixture fixture;
             fixture.rememberLogin(login);
             fixture.wizard->start();
