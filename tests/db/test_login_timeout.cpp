@@ -27,9 +27,7 @@ private slots:
 
     void aLoginEndsWithinItsTimeoutWhateverTheServerDoes_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("accepts, never answers") << int(StuckServer::Silent);
-        QTest::newRow("queue full") << int(StuckServer::Full);
+        StuckServer::addKinds();
     }
 
     void aLoginEndsWithinItsTimeoutWhateverTheServerDoes()

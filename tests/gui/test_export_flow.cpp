@@ -85,12 +85,6 @@ struct Flow : WizardFixture {
         return path;
     }
 };
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 }
 
 class TestExportFlow : public QObject {

@@ -16,15 +16,6 @@ namespace {
 const QString couldNotConnect = QStringLiteral(
     "Could not connect. Please check with your administrator. Make sure you are allowed to "
     "connect to your database remotely and not just through web-based control panels.");
-
-void typeLogin(Form1& page, const ConnectionSettings& login)
-{
-    page.Text1->setText(login.server);
-    page.Text2->setText(login.user);
-    page.Text3->setText(login.password);
-    page.Text4->setText(login.database);
-    page.Text5->setText(login.port);
-}
 }
 
 class TestLoginPage : public QObject {

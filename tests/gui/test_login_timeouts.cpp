@@ -28,15 +28,6 @@ constexpr int timeoutSeconds = 2;
 constexpr qint64 slackMs = 3000;
 const char* const childPortVariable = "ORVESSA_TEST_STUCK_PORT";
 
-void typeLogin(Form1& page, const ConnectionSettings& login)
-{
-    page.Text1->setText(login.server);
-    page.Text2->setText(login.user);
-    page.Text3->setText(login.password);
-    page.Text4->setText(login.database);
-    page.Text5->setText(login.port);
-}
-
 // Counts timer ticks, to tell that events ran during a wait.
 struct Ticks {
     Ticks()
@@ -85,9 +76,7 @@ private slots:
 
     void loginsEndInTimeWhileTheWindowsStayAlive_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("accepts, never answers") << int(StuckServer::Silent);
-        QTest::newRow("queue full") << int(StuckServer::Full);
+        StuckServer::addKinds();
     }
 
     void loginsEndInTimeWhileTheWindowsStayAlive()

@@ -11,14 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-}
-
 // The numeric, date and time values of tests/data/native_values.sql go into
 // the file byte for byte as the driver's own text put them there.
 class TestNativeExport : public QObject {

@@ -29,3 +29,10 @@ ConnectionSettings StuckServer::login() const
     return {QStringLiteral("127.0.0.1"), QStringLiteral("someone"), QStringLiteral("secret"),
             QStringLiteral("somewhere"), QString::number(port())};
 }
+
+void StuckServer::addKinds()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("accepts, never answers") << int(Silent);
+    QTest::newRow("queue full") << int(Full);
+}

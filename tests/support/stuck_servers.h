@@ -15,6 +15,8 @@ class StuckServer {
 public:
     enum Kind { Silent, Full };
     explicit StuckServer(Kind kind);
+    // A test's data: the column "kind" with a row for each kind.
+    static void addKinds();
     ~StuckServer();
 
     bool listening() const { return server_.isListening(); }

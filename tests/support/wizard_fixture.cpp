@@ -1,5 +1,10 @@
 #include "wizard_fixture.h"
 
+#include "pages/form1.h"
+
+#include <QFile>
+#include <QLineEdit>
+
 WizardFixture::WizardFixture() : settings(configDir.path())
 {
     restart();
@@ -29,4 +34,19 @@ void WizardFixture::rememberLogin(const ConnectionSettings& login)
 QString WizardFixture::remembered(const QString& key) const
 {
     return settings.read(Settings::application, Settings::section, key, QStringLiteral("<missing>"));
+}
+
+void typeLogin(Form1& page, const ConnectionSettings& login)
+{
+    page.Text1->setText(login.server);
+    page.Text2->setText(login.user);
+    page.Text3->setText(login.password);
+    page.Text4->setText(login.database);
+    page.Text5->setText(login.port);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }

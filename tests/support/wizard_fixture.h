@@ -6,8 +6,11 @@
 #include "base/settings_store.h"
 #include "shell/wizard.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 #include <memory>
+
+class Form1;
 
 // A whole program for one test: an empty program folder, an empty settings
 // store of its own, a fake desktop and the wizard on top of them.
@@ -27,3 +30,9 @@ struct WizardFixture {
     SettingsStore settings;
     std::unique_ptr<Wizard> wizard;
 };
+
+// Types the five login values into the login page's boxes.
+void typeLogin(Form1& page, const ConnectionSettings& login);
+
+// The bytes of a file, or "<unreadable>".
+QByteArray fileBytes(const QString& path);
