@@ -1,6 +1,8 @@
 #include "output/save_text_to_file.h"
 #include "base/failure.h"
+#include "full_folder.h"
 #include "non_root.h"
+#include "output/write_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,10 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +69,61 @@ struct Calls {
             return answers.isEmpty() || answers.takeFirst();
         };
     }
+};
+
+// The real calls, except that the one numbered `failAt` fails with `error`, or
+// throws when that is 0 (yields are then counted too). Writes take at most 500
+// bytes; `refuseNewFiles` stands for a folder that takes none.
+struct FailingCalls : PosixWriteCalls {
+    int failAt = 0;
+    int error = 0;
+    bool refuseNewFiles = false;
+    std::atomic<int> made = 0;
+    std::atomic<int> yields = 0;
+
+    bool due()
+    {
+        if (++made != failAt)
+            return false;
+        if (!error)
+            throw std::runtime_error("thrown");
+        errno = error;
+        return true;
+    }
+    void yield()
+    {
+        ++yields;
+        if (!error)
+            due();
+    }
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        if (refuseNewFiles && (flags & O_CREAT))
+            return errno = EACCES, -1;
+        return due() ? -1 : PosixWriteCalls::open(path, flags, mode);
+    }
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        return due() ? -1 : PosixWriteCalls::write(fd, data, std::min<size_t>(size, 500));
+    }
+    int fchmod(int fd, mode_t mode) override { return due() ? -1 : PosixWriteCalls::fchmod(fd, mode); }
+    int fsync(int fd) override
+    {
+        // Long enough for the window to be kept alive meanwhile.
+        for (int seen = yields, i = 0; yields == seen && i < 100; ++i)
+            usleep(5000);
+        return due() ? -1 : PosixWriteCalls::fsync(fd);
+    }
+    int close(int fd) override
+    {
+        const int closed = PosixWriteCalls::close(fd);
+        return due() ? -1 : closed;
+    }
+    int rename(const char* from, const char* to) override
+    {
+        return due() ? -1 : PosixWriteCalls::rename(from, to);
+    }
+    int unlink(const char* path) override { return due() ? -1 : PosixWriteCalls::unlink(path); }
 };
 
 // The failure's description, or an empty text when nothing failed.
@@ -269,6 +329,82 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.xml"}));
         QCOMPARE(openDescriptors(), descriptors);
+    }
+
+    void everyFailedCallFailsTheSave_data()
+    {
+        QTest::addColumn<bool>("old");      // a file is there to be replaced
+        QTest::addColumn<bool>("inPlace");  // its folder takes no new files
+        QTest::addColumn<int>("error");     // of the failing call; 0: it throws
+        QTest::newRow("new file, no room") << false << false << ENOSPC;
+        QTest::newRow("new file, a call throws") << false << false << 0;
+        QTest::newRow("old file, no room") << true << false << ENOSPC;
+        QTest::newRow("old file, input/output error") << true << false << EIO;
+        QTest::newRow("old file, a call or a yield throws") << true << false << 0;
+        QTest::newRow("old file, interrupted calls are made again") << true << false << EINTR;
+        QTest::newRow("in place, no room") << true << true << ENOSPC;
+        QTest::newRow("in place, a call or a yield throws") << true << true << 0;
+    }
+
+    void everyFailedCallFailsTheSave()
+    {
+        QFETCH(bool, old);
+        QFETCH(bool, inPlace);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xml");
+        const QByteArray before(3000, 'o');
+        const QString text(2000, 'n');
+        const int descriptors = openDescriptors();
+        for (int n = 1;; ++n) {
+            QVERIFY(!old || put(path, before));
+            FailingCalls calls;
+            calls.failAt = n;
+            calls.error = error;
+            calls.refuseNewFiles = inPlace;
+            Calls asked;
+            QString failure;
+            try {
+                SaveTextToFile(asked.source(text), path, asked.ask(), [&] { calls.yield(); }, calls);
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            const QString at = QStringLiteral("failing call %1").arg(n);
+            QCOMPARE(openDescriptors(), descriptors);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     old || failure.isEmpty() ? QStringList{"out.xml"} : QStringList{});
+            if (calls.made < n || error == EINTR) {
+                QVERIFY2(failure.isEmpty(), qPrintable(at + ": " + failure));
+                QCOMPARE(contentOf(path), text.toUtf8() + "\r\n");
+                if (calls.made < n)
+                    break;
+                continue;
+            }
+            QCOMPARE(failure, error ? "Cannot write " + path + ": " + std::strerror(error)
+                                    : QStringLiteral("thrown"));
+            if (old && !inPlace)
+                QVERIFY2(contentOf(path) == before, qPrintable(at));
+        }
+    }
+
+    void aFullFileSystemFailsAndKeepsTheOldFile()
+    {
+        FullFolder full("old content");
+        if (!full.mounted())
+            QSKIP("a small file system can be mounted only by root");
+        const QString path = full.filePath("old.xml");
+        // In place, the old file's own room is counted: the text must exceed it.
+        for (const bool inPlace : {false, true}) {
+            FailingCalls calls;  // fails nothing, but may refuse new files
+            calls.refuseNewFiles = inPlace;
+            Calls asked;
+            const QString text = inPlace ? QString(100000, 'y') : workedExample;
+            QCOMPARE(failureOf([&] { SaveTextToFile(asked.source(text), path, asked.ask(), {},
+                                                    calls); }),
+                     "Cannot write " + path + ": No space left on device");
+            QCOMPARE(contentOf(path), QByteArray("old content"));
+            QCOMPARE(full.entries(), QStringList({"filler", "old.xml"}));
+        }
     }
 
     void aFullDeviceFailsAndStaysADevice()
