@@ -22,6 +22,9 @@
 namespace {
 // Small enough that writing one slice never keeps the windows waiting.
 constexpr qsizetype sliceBytes = 1024 * 1024;
+// Small pieces are gathered up to this size, so that a text held in many
+// pieces does not cost a system call each.
+constexpr qsizetype bufferBytes = 64 * 1024;
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
 QString overwriteQuestion(const QString& path)
@@ -64,7 +67,10 @@ QByteArray temporaryBeside(const QByteArray& target)
 class Output {
 public:
     Output(WriteCalls& calls, const QString& path, const std::function<void()>& yield)
-        : calls_(calls), path_(path), yield_(yield) {}
+        : calls_(calls), path_(path), yield_(yield)
+    {
+        buffer_.reserve(bufferBytes);
+    }
     ~Output() { abandon(); }
 
     // The errno of a failed open, or 0.
@@ -87,13 +93,15 @@ public:
         source([this](QByteArrayView piece) {
             while (!piece.isEmpty()) {
                 const QByteArrayView slice = piece.first(std::min(piece.size(), sliceBytes));
-                writeAll(slice);
+                put(slice);
                 piece = piece.sliced(slice.size());
                 if (yield_)
                     yield_();
             }
         });
-        writeAll(lineEnd);
+        put(lineEnd);
+        writeAll(buffer_);
+        buffer_.resize(0);
     }
 
     // Forcing the file to disk can take long; it runs on a thread of its own
@@ -149,6 +157,18 @@ public:
     }
 
 private:
+    void put(QByteArrayView bytes)
+    {
+        if (buffer_.size() + bytes.size() > bufferBytes) {
+            writeAll(buffer_);
+            buffer_.resize(0);
+        }
+        if (bytes.size() >= bufferBytes)
+            writeAll(bytes);
+        else
+            buffer_.append(bytes);
+    }
+
     void writeAll(QByteArrayView bytes)
     {
         while (!bytes.isEmpty()) {
@@ -172,6 +192,7 @@ private:
     WriteCalls& calls_;
     const QString& path_;
     const std::function<void()>& yield_;
+    QByteArray buffer_;
     int fd_ = -1;
 };
 

@@ -71,15 +71,13 @@ struct Calls {
     }
 };
 
-// The real calls, except that the one numbered `failAt` fails with `error`, or
-// throws when that is 0 (yields are then counted too). Writes take at most 500
-// bytes; `refuseNewFiles` stands for a folder that takes none.
+// The real calls, except that call number `failAt` fails with `error`, or
+// throws when that is 0 (yields then count too). Writes take at most 500
+// bytes; `refuseNewFiles` stands for a folder that takes no new file.
 struct FailingCalls : PosixWriteCalls {
-    int failAt = 0;
-    int error = 0;
+    int failAt = 0, error = 0;
     bool refuseNewFiles = false;
-    std::atomic<int> made = 0;
-    std::atomic<int> yields = 0;
+    std::atomic<int> made = 0, yields = 0;
 
     bool due()
     {
@@ -87,13 +85,11 @@ struct FailingCalls : PosixWriteCalls {
             return false;
         if (!error)
             throw std::runtime_error("thrown");
-        errno = error;
-        return true;
+        return errno = error;
     }
     void yield()
     {
-        ++yields;
-        if (!error)
+        if (++yields && !error)
             due();
     }
     int open(const char* path, int flags, mode_t mode) override
@@ -106,17 +102,17 @@ struct FailingCalls : PosixWriteCalls {
     {
         return due() ? -1 : PosixWriteCalls::write(fd, data, std::min<size_t>(size, 500));
     }
-    int fchmod(int fd, mode_t mode) override { return due() ? -1 : PosixWriteCalls::fchmod(fd, mode); }
     int fsync(int fd) override
     {
-        // Long enough for the window to be kept alive meanwhile.
+        // Long enough for a yield to come meanwhile.
         for (int seen = yields, i = 0; yields == seen && i < 100; ++i)
             usleep(5000);
         return due() ? -1 : PosixWriteCalls::fsync(fd);
     }
+    int fchmod(int fd, mode_t m) override { return due() ? -1 : PosixWriteCalls::fchmod(fd, m); }
     int close(int fd) override
     {
-        const int closed = PosixWriteCalls::close(fd);
+        const int closed = PosixWriteCalls::close(fd);  // gone, as after a real failure
         return due() ? -1 : closed;
     }
     int rename(const char* from, const char* to) override
@@ -359,9 +355,7 @@ private slots:
         for (int n = 1;; ++n) {
             QVERIFY(!old || put(path, before));
             FailingCalls calls;
-            calls.failAt = n;
-            calls.error = error;
-            calls.refuseNewFiles = inPlace;
+            calls.failAt = n, calls.error = error, calls.refuseNewFiles = inPlace;
             Calls asked;
             QString failure;
             try {
@@ -369,12 +363,12 @@ private slots:
             } catch (const std::exception& e) {
                 failure = QString::fromUtf8(e.what());
             }
-            const QString at = QStringLiteral("failing call %1").arg(n);
+            const QString at = QStringLiteral("call %1 failing: ").arg(n);
             QCOMPARE(openDescriptors(), descriptors);
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                      old || failure.isEmpty() ? QStringList{"out.xml"} : QStringList{});
             if (calls.made < n || error == EINTR) {
-                QVERIFY2(failure.isEmpty(), qPrintable(at + ": " + failure));
+                QVERIFY2(failure.isEmpty(), qPrintable(at + failure));
                 QCOMPARE(contentOf(path), text.toUtf8() + "\r\n");
                 if (calls.made < n)
                     break;
@@ -382,8 +376,7 @@ private slots:
             }
             QCOMPARE(failure, error ? "Cannot write " + path + ": " + std::strerror(error)
                                     : QStringLiteral("thrown"));
-            if (old && !inPlace)
-                QVERIFY2(contentOf(path) == before, qPrintable(at));
+            QVERIFY2(inPlace || contentOf(path) == (old ? before : "<unreadable>"), qPrintable(at));
         }
     }
 

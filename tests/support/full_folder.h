@@ -1,25 +1,39 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 // A folder on a 64 KiB tmpfs holding "old.xml" with the given content and a
-// "filler" that takes every byte left, as a full disk is. Mounting needs root;
+// "filler" that takes every byte left, as on a full disk. Mounting needs root;
 // where it cannot be done, mounted() is false and the test skips.
 class FullFolder {
 public:
-    explicit FullFolder(const QByteArray& old);
-    ~FullFolder();
-    FullFolder(const FullFolder&) = delete;
-    FullFolder& operator=(const FullFolder&) = delete;
-
+    explicit FullFolder(const QByteArray& old)
+        : mounted_(geteuid() == 0
+                   && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                              MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0)
+    {
+        // Unbuffered: the old content must be in before the filler takes the rest.
+        QFile kept(filePath("old.xml")), filler(filePath("filler"));
+        const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+        if (mounted_ && kept.open(mode) && kept.write(old) == old.size() && filler.open(mode)) {
+            while (filler.write(QByteArray(512, 'f')) > 0) {}
+        }
+    }
+    ~FullFolder()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
     bool mounted() const { return mounted_; }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
-    QStringList entries() const;
+    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
 private:
     QTemporaryDir dir_;
-    bool mounted_ = false;
+    bool mounted_;
 };
