@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -104,17 +105,12 @@ struct FailingCalls : PosixWriteCalls {
     }
     int fsync(int fd) override
     {
-        // Long enough for a yield to come meanwhile.
         for (int seen = yields, i = 0; yields == seen && i < 100; ++i)
-            usleep(5000);
+            usleep(5000);  // for a yield to come meanwhile
         return due() ? -1 : PosixWriteCalls::fsync(fd);
     }
     int fchmod(int fd, mode_t m) override { return due() ? -1 : PosixWriteCalls::fchmod(fd, m); }
-    int close(int fd) override
-    {
-        const int closed = PosixWriteCalls::close(fd);  // gone, as after a real failure
-        return due() ? -1 : closed;
-    }
+    int close(int fd) override { return PosixWriteCalls::close(fd) < 0 || due() ? -1 : 0; }
     int rename(const char* from, const char* to) override
     {
         return due() ? -1 : PosixWriteCalls::rename(from, to);
@@ -332,14 +328,17 @@ private slots:
         QTest::addColumn<bool>("old");      // a file is there to be replaced
         QTest::addColumn<bool>("inPlace");  // its folder takes no new files
         QTest::addColumn<int>("error");     // of the failing call; 0: it throws
-        QTest::newRow("new file, no room") << false << false << ENOSPC;
-        QTest::newRow("new file, a call throws") << false << false << 0;
-        QTest::newRow("old file, no room") << true << false << ENOSPC;
-        QTest::newRow("old file, input/output error") << true << false << EIO;
-        QTest::newRow("old file, a call or a yield throws") << true << false << 0;
-        QTest::newRow("old file, interrupted calls are made again") << true << false << EINTR;
-        QTest::newRow("in place, no room") << true << true << ENOSPC;
-        QTest::newRow("in place, a call or a yield throws") << true << true << 0;
+        QTest::addColumn<bool>("full");     // a full tmpfs, where no call is made to fail
+        QTest::newRow("new file, no room") << false << false << ENOSPC << false;
+        QTest::newRow("new file, a call throws") << false << false << 0 << false;
+        QTest::newRow("old file, no room") << true << false << ENOSPC << false;
+        QTest::newRow("old file, input/output error") << true << false << EIO << false;
+        QTest::newRow("old file, a call or a yield throws") << true << false << 0 << false;
+        QTest::newRow("old file, interrupted calls made again") << true << false << EINTR << false;
+        QTest::newRow("in place, no room") << true << true << ENOSPC << false;
+        QTest::newRow("in place, a call or a yield throws") << true << true << 0 << false;
+        QTest::newRow("full disk") << true << false << 0 << true;
+        QTest::newRow("full disk, in place: room checked first") << true << true << 0 << true;
     }
 
     void everyFailedCallFailsTheSave()
@@ -347,12 +346,17 @@ private slots:
         QFETCH(bool, old);
         QFETCH(bool, inPlace);
         QFETCH(int, error);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("out.xml");
+        QFETCH(bool, full);
         const QByteArray before(3000, 'o');
-        const QString text(2000, 'n');
+        const QString text(5000, 'n');  // more than the old file's room
+        std::optional<FullFolder> fullFolder;
+        QTemporaryDir dir;
+        if (full && !fullFolder.emplace(before).mounted())
+            QSKIP("a small file system can be mounted only by root");
+        const QString path = full ? fullFolder->filePath("old.xml") : dir.filePath("old.xml");
+        const QString folder = QFileInfo(path).path();
         const int descriptors = openDescriptors();
-        for (int n = 1;; ++n) {
+        for (int n = full ? 0 : 1;; ++n) {
             QVERIFY(!old || put(path, before));
             FailingCalls calls;
             calls.failAt = n, calls.error = error, calls.refuseNewFiles = inPlace;
@@ -364,39 +368,23 @@ private slots:
                 failure = QString::fromUtf8(e.what());
             }
             const QString at = QStringLiteral("call %1 failing: ").arg(n);
+            const bool injected = n > 0 && calls.made >= n && error != EINTR;
             QCOMPARE(openDescriptors(), descriptors);
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                     old || failure.isEmpty() ? QStringList{"out.xml"} : QStringList{});
-            if (calls.made < n || error == EINTR) {
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                     (full ? QStringList{"filler"} : QStringList{})
+                         + (old || failure.isEmpty() ? QStringList{"old.xml"} : QStringList{}));
+            if (!injected && !full) {
                 QVERIFY2(failure.isEmpty(), qPrintable(at + failure));
                 QCOMPARE(contentOf(path), text.toUtf8() + "\r\n");
-                if (calls.made < n)
-                    break;
-                continue;
+            } else {
+                QCOMPARE(failure, injected && !error ? QStringLiteral("thrown")
+                                  : "Cannot write " + path + ": "
+                                        + std::strerror(injected ? error : ENOSPC));
+                QVERIFY2((inPlace && !full) || contentOf(path) == (old ? before : "<unreadable>"),
+                         qPrintable(at));
             }
-            QCOMPARE(failure, error ? "Cannot write " + path + ": " + std::strerror(error)
-                                    : QStringLiteral("thrown"));
-            QVERIFY2(inPlace || contentOf(path) == (old ? before : "<unreadable>"), qPrintable(at));
-        }
-    }
-
-    void aFullFileSystemFailsAndKeepsTheOldFile()
-    {
-        FullFolder full("old content");
-        if (!full.mounted())
-            QSKIP("a small file system can be mounted only by root");
-        const QString path = full.filePath("old.xml");
-        // In place, the old file's own room is counted: the text must exceed it.
-        for (const bool inPlace : {false, true}) {
-            FailingCalls calls;  // fails nothing, but may refuse new files
-            calls.refuseNewFiles = inPlace;
-            Calls asked;
-            const QString text = inPlace ? QString(100000, 'y') : workedExample;
-            QCOMPARE(failureOf([&] { SaveTextToFile(asked.source(text), path, asked.ask(), {},
-                                                    calls); }),
-                     "Cannot write " + path + ": No space left on device");
-            QCOMPARE(contentOf(path), QByteArray("old content"));
-            QCOMPARE(full.entries(), QStringList({"filler", "old.xml"}));
+            if (n == 0 || calls.made < n)
+                break;
         }
     }
 

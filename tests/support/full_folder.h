@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,9 +19,8 @@ public:
         // Unbuffered: the old content must be in before the filler takes the rest.
         QFile kept(filePath("old.xml")), filler(filePath("filler"));
         const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
-        if (mounted_ && kept.open(mode) && kept.write(old) == old.size() && filler.open(mode)) {
+        if (mounted_ && kept.open(mode) && kept.write(old) == old.size() && filler.open(mode))
             while (filler.write(QByteArray(512, 'f')) > 0) {}
-        }
     }
     ~FullFolder()
     {
@@ -31,7 +29,6 @@ public:
     }
     bool mounted() const { return mounted_; }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
-    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
 private:
     QTemporaryDir dir_;
