@@ -50,7 +50,7 @@ QByteArray targetOf(const QString& path)
     return QFile::encodeName(info.isSymLink() ? path : info.filePath());
 }
 
-// A hidden name beside the target that no file has yet (checked by the open).
+// A hidden name beside the target that no file has yet (checked on making it).
 QByteArray temporaryBeside(const QByteArray& target)
 {
     const qsizetype slash = target.lastIndexOf('/');
@@ -136,6 +136,13 @@ public:
             fail(path_, outcome.error);
     }
 
+    // Gives an unnamed file its name.
+    void link(const QByteArray& name)
+    {
+        while (calls_.link(fd_, name.constData()) < 0)
+            failUnlessInterrupted();
+    }
+
     // A close is never made again: the descriptor is gone whatever it says.
     // Cut by a signal, it has lost nothing that was not already forced to disk.
     void close()
@@ -172,8 +179,8 @@ private:
     void writeAll(QByteArrayView bytes)
     {
         while (!bytes.isEmpty()) {
-            const ssize_t written =
-                calls_.write(fd_, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), SSIZE_MAX)));
+            const size_t size = size_t(std::min<qsizetype>(bytes.size(), SSIZE_MAX));
+            const ssize_t written = calls_.write(fd_, bytes.data(), size);
             if (written > 0)
                 bytes = bytes.sliced(written);
             else if (written == 0)
@@ -204,20 +211,33 @@ void removeQuietly(WriteCalls& calls, const QByteArray& name) noexcept
     }
 }
 
-// The text goes to a new file beside the target, which is forced to disk and
-// renamed over the target only when all of it is there: whatever fails on the
-// way, the old file stays as it was and the new one is removed.
-// Returns 0, or the errno of the open when no new file can be made beside it.
+// The text goes to a new file in the target's folder that gets a name only
+// once all of it is forced to disk: where the system can, the file has no name
+// until then, so that even a program killed meanwhile leaves nothing behind.
+// A new target gets that name at once; an old one is replaced by renaming over
+// it. Whatever fails on the way, the old file stays as it was and nothing new
+// remains. Returns 0, or the errno of the open when no file can be made there.
 int replaceFile(WriteCalls& calls, const QString& path, const QByteArray& target,
-                 const struct stat* old, const TextSource& source,
-                 const std::function<void()>& yield)
+                const struct stat* old, const TextSource& source,
+                const std::function<void()>& yield)
 {
+    static const bool unnamedFilesCanBeLinked = ::access("/proc/self/fd", X_OK) == 0;
+    const qsizetype slash = target.lastIndexOf('/');
     Output file(calls, path, yield);
-    QByteArray temporary;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temporary = temporaryBeside(target);
-        error = file.open(temporary, O_CREAT | O_EXCL, 0666);
+    int error = unnamedFilesCanBeLinked
+                    ? file.open(slash < 0 ? "." : target.first(slash + 1), O_TMPFILE, 0666)
+                    : EOPNOTSUPP;
+    const bool unnamed = error == 0;
+    QByteArray named;  // the name given to the new file, once it has one
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+        for (int attempt = 0; attempt < 100 && named.isEmpty(); ++attempt) {
+            const QByteArray name = temporaryBeside(target);
+            error = file.open(name, O_CREAT | O_EXCL, 0666);
+            if (!error)
+                named = name;
+            else if (error != EEXIST)
+                break;
+        }
     }
     if (error)
         return error;
@@ -226,14 +246,20 @@ int replaceFile(WriteCalls& calls, const QString& path, const QByteArray& target
             file.keepMode(old->st_mode);
         file.writeText(source);
         file.sync();
+        if (unnamed) {
+            const QByteArray name = old ? temporaryBeside(target) : target;
+            file.link(name);
+            named = name;
+        }
         file.close();
-        while (calls.rename(temporary.constData(), target.constData()) < 0) {
+        while (named != target && calls.rename(named.constData(), target.constData()) < 0) {
             if (errno != EINTR)
                 fail(path, errno);
         }
     } catch (...) {
         file.abandon();
-        removeQuietly(calls, temporary);
+        if (!named.isEmpty())
+            removeQuietly(calls, named);
         throw;
     }
     return 0;

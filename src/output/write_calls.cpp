@@ -1,6 +1,7 @@
 #include "output/write_calls.h"
 
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,13 @@ int PosixWriteCalls::fchmod(int fd, mode_t mode)
 int PosixWriteCalls::fsync(int fd)
 {
     return ::fsync(fd);
+}
+
+int PosixWriteCalls::link(int fd, const char* name)
+{
+    // Naming it through its descriptor would need a privilege; /proc does not.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
 }
 
 int PosixWriteCalls::close(int fd)

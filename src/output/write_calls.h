@@ -12,6 +12,8 @@ public:
     virtual ssize_t write(int fd, const void* data, size_t size) = 0;
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int fsync(int fd) = 0;
+    // Gives a file opened with O_TMPFILE a name (linkat); fails if the name exists.
+    virtual int link(int fd, const char* name) = 0;
     virtual int close(int fd) = 0;
     virtual int rename(const char* from, const char* to) = 0;
     virtual int unlink(const char* path) = 0;
@@ -24,6 +26,7 @@ public:
     ssize_t write(int fd, const void* data, size_t size) override;
     int fchmod(int fd, mode_t mode) override;
     int fsync(int fd) override;
+    int link(int fd, const char* name) override;
     int close(int fd) override;
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;

@@ -74,10 +74,11 @@ struct Calls {
 
 // The real calls, except that call number `failAt` fails with `error`, or
 // throws when that is 0 (yields then count too). Writes take at most 500
-// bytes; `refuseNewFiles` stands for a folder that takes no new file.
+// bytes. `refuse` stands for a file system without unnamed files (1) or a
+// folder that takes no new file (2).
 struct FailingCalls : PosixWriteCalls {
     int failAt = 0, error = 0;
-    bool refuseNewFiles = false;
+    int refuse = 0;
     std::atomic<int> made = 0, yields = 0;
 
     bool due()
@@ -95,8 +96,9 @@ struct FailingCalls : PosixWriteCalls {
     }
     int open(const char* path, int flags, mode_t mode) override
     {
-        if (refuseNewFiles && (flags & O_CREAT))
-            return errno = EACCES, -1;
+        if ((refuse == 1 && (flags & O_TMPFILE) == O_TMPFILE)
+            || (refuse == 2 && (flags & (O_CREAT | O_TMPFILE))))
+            return errno = refuse == 1 ? EOPNOTSUPP : EACCES, -1;
         return due() ? -1 : PosixWriteCalls::open(path, flags, mode);
     }
     ssize_t write(int fd, const void* data, size_t size) override
@@ -109,6 +111,7 @@ struct FailingCalls : PosixWriteCalls {
             usleep(5000);  // for a yield to come meanwhile
         return due() ? -1 : PosixWriteCalls::fsync(fd);
     }
+    int link(int fd, const char* to) override { return due() ? -1 : PosixWriteCalls::link(fd, to); }
     int fchmod(int fd, mode_t m) override { return due() ? -1 : PosixWriteCalls::fchmod(fd, m); }
     int close(int fd) override { return PosixWriteCalls::close(fd) < 0 || due() ? -1 : 0; }
     int rename(const char* from, const char* to) override
@@ -326,25 +329,27 @@ private slots:
     void everyFailedCallFailsTheSave_data()
     {
         QTest::addColumn<bool>("old");      // a file is there to be replaced
-        QTest::addColumn<bool>("inPlace");  // its folder takes no new files
+        QTest::addColumn<int>("refuse");    // as FailingCalls::refuse
         QTest::addColumn<int>("error");     // of the failing call; 0: it throws
         QTest::addColumn<bool>("full");     // a full tmpfs, where no call is made to fail
-        QTest::newRow("new file, no room") << false << false << ENOSPC << false;
-        QTest::newRow("new file, a call throws") << false << false << 0 << false;
-        QTest::newRow("old file, no room") << true << false << ENOSPC << false;
-        QTest::newRow("old file, input/output error") << true << false << EIO << false;
-        QTest::newRow("old file, a call or a yield throws") << true << false << 0 << false;
-        QTest::newRow("old file, interrupted calls made again") << true << false << EINTR << false;
-        QTest::newRow("in place, no room") << true << true << ENOSPC << false;
-        QTest::newRow("in place, a call or a yield throws") << true << true << 0 << false;
-        QTest::newRow("full disk") << true << false << 0 << true;
-        QTest::newRow("full disk, in place: room checked first") << true << true << 0 << true;
+        QTest::newRow("new file, no room") << false << 0 << ENOSPC << false;
+        QTest::newRow("new file, a call throws") << false << 0 << 0 << false;
+        QTest::newRow("new named file, no room") << false << 1 << ENOSPC << false;
+        QTest::newRow("old file, no room") << true << 0 << ENOSPC << false;
+        QTest::newRow("old file, named new file, input/output error") << true << 1 << EIO << false;
+        QTest::newRow("old file, a call or a yield throws") << true << 0 << 0 << false;
+        QTest::newRow("old file, named new file, a call throws") << true << 1 << 0 << false;
+        QTest::newRow("old file, interrupted calls made again") << true << 0 << EINTR << false;
+        QTest::newRow("in place, no room") << true << 2 << ENOSPC << false;
+        QTest::newRow("in place, a call or a yield throws") << true << 2 << 0 << false;
+        QTest::newRow("full disk") << true << 0 << 0 << true;
+        QTest::newRow("full disk, in place: room checked first") << true << 2 << 0 << true;
     }
 
     void everyFailedCallFailsTheSave()
     {
         QFETCH(bool, old);
-        QFETCH(bool, inPlace);
+        QFETCH(int, refuse);
         QFETCH(int, error);
         QFETCH(bool, full);
         const QByteArray before(3000, 'o');
@@ -353,13 +358,13 @@ private slots:
         QTemporaryDir dir;
         if (full && !fullFolder.emplace(before).mounted())
             QSKIP("a small file system can be mounted only by root");
-        const QString path = full ? fullFolder->filePath("old.xml") : dir.filePath("old.xml");
-        const QString folder = QFileInfo(path).path();
+        const QString folder = full ? fullFolder->path() : dir.path();
+        const QString path = folder + "/old.xml";
         const int descriptors = openDescriptors();
         for (int n = full ? 0 : 1;; ++n) {
             QVERIFY(!old || put(path, before));
             FailingCalls calls;
-            calls.failAt = n, calls.error = error, calls.refuseNewFiles = inPlace;
+            calls.failAt = n, calls.error = error, calls.refuse = refuse;
             Calls asked;
             QString failure;
             try {
@@ -380,8 +385,8 @@ private slots:
                 QCOMPARE(failure, injected && !error ? QStringLiteral("thrown")
                                   : "Cannot write " + path + ": "
                                         + std::strerror(injected ? error : ENOSPC));
-                QVERIFY2((inPlace && !full) || contentOf(path) == (old ? before : "<unreadable>"),
-                         qPrintable(at));
+                const QByteArray kept = old ? before : "<unreadable>";
+                QVERIFY2((refuse == 2 && !full) || contentOf(path) == kept, qPrintable(at));
             }
             if (n == 0 || calls.made < n)
                 break;

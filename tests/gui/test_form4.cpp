@@ -193,7 +193,7 @@ private slots:
         // A full disk keeps the old file whole and leaves no part of the new one.
         if (full.mounted()) {
             QCOMPARE(contentOf(full.filePath("old.xml")), QByteArray("old"));
-            QCOMPARE(QDir(QFileInfo(full.filePath("old.xml")).path()).entryList(QDir::Files | QDir::Hidden),
+            QCOMPARE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden),
                      QStringList({"filler", "old.xml"}));
         }
 

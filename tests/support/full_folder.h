@@ -28,6 +28,7 @@ public:
             ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
 private:
