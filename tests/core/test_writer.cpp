@@ -1,6 +1,8 @@
 #include "output/save_text_to_file.h"
 #include "base/failure.h"
+#include "full_folder.h"
 #include "non_root.h"
+#include "output/write_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,11 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <atomic>
+#include <optional>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +70,55 @@ struct Calls {
             return answers.isEmpty() || answers.takeFirst();
         };
     }
+};
+
+// The real calls, except that call number `failAt` fails with `error`, or
+// throws when that is 0 (yields then count too). Writes take at most 500
+// bytes. `refuse` stands for a file system without unnamed files (1) or a
+// folder that takes no new file (2).
+struct FailingCalls : PosixWriteCalls {
+    int failAt = 0, error = 0;
+    int refuse = 0;
+    std::atomic<int> made = 0, yields = 0;
+
+    bool due()
+    {
+        if (++made != failAt)
+            return false;
+        if (!error)
+            throw std::runtime_error("thrown");
+        return errno = error;
+    }
+    void yield()
+    {
+        if (++yields && !error)
+            due();
+    }
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        if ((refuse == 1 && (flags & O_TMPFILE) == O_TMPFILE)
+            || (refuse == 2 && (flags & (O_CREAT | O_TMPFILE))))
+            return errno = refuse == 1 ? EOPNOTSUPP : EACCES, -1;
+        return due() ? -1 : PosixWriteCalls::open(path, flags, mode);
+    }
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        return due() ? -1 : PosixWriteCalls::write(fd, data, std::min<size_t>(size, 500));
+    }
+    int fsync(int fd) override
+    {
+        for (int seen = yields, i = 0; yields == seen && i < 100; ++i)
+            usleep(5000);  // for a yield to come meanwhile
+        return due() ? -1 : PosixWriteCalls::fsync(fd);
+    }
+    int link(int fd, const char* to) override { return due() ? -1 : PosixWriteCalls::link(fd, to); }
+    int fchmod(int fd, mode_t m) override { return due() ? -1 : PosixWriteCalls::fchmod(fd, m); }
+    int close(int fd) override { return PosixWriteCalls::close(fd) < 0 || due() ? -1 : 0; }
+    int rename(const char* from, const char* to) override
+    {
+        return due() ? -1 : PosixWriteCalls::rename(from, to);
+    }
+    int unlink(const char* path) override { return due() ? -1 : PosixWriteCalls::unlink(path); }
 };
 
 // The failure's description, or an empty text when nothing failed.
@@ -269,6 +324,73 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.xml"}));
         QCOMPARE(openDescriptors(), descriptors);
+    }
+
+    void everyFailedCallFailsTheSave_data()
+    {
+        QTest::addColumn<bool>("old");      // a file is there to be replaced
+        QTest::addColumn<int>("refuse");    // as FailingCalls::refuse
+        QTest::addColumn<int>("error");     // of the failing call; 0: it throws
+        QTest::addColumn<bool>("full");     // a full tmpfs, where no call is made to fail
+        QTest::newRow("new file, no room") << false << 0 << ENOSPC << false;
+        QTest::newRow("new file, a call throws") << false << 0 << 0 << false;
+        QTest::newRow("new named file, no room") << false << 1 << ENOSPC << false;
+        QTest::newRow("old file, no room") << true << 0 << ENOSPC << false;
+        QTest::newRow("old file, named new file, input/output error") << true << 1 << EIO << false;
+        QTest::newRow("old file, a call or a yield throws") << true << 0 << 0 << false;
+        QTest::newRow("old file, named new file, a call throws") << true << 1 << 0 << false;
+        QTest::newRow("old file, interrupted calls made again") << true << 0 << EINTR << false;
+        QTest::newRow("in place, no room") << true << 2 << ENOSPC << false;
+        QTest::newRow("in place, a call or a yield throws") << true << 2 << 0 << false;
+        QTest::newRow("full disk") << true << 0 << 0 << true;
+        QTest::newRow("full disk, in place: room checked first") << true << 2 << 0 << true;
+    }
+
+    void everyFailedCallFailsTheSave()
+    {
+        QFETCH(bool, old);
+        QFETCH(int, refuse);
+        QFETCH(int, error);
+        QFETCH(bool, full);
+        const QByteArray before(3000, 'o');
+        const QString text(5000, 'n');  // more than the old file's room
+        std::optional<FullFolder> fullFolder;
+        QTemporaryDir dir;
+        if (full && !fullFolder.emplace(before).mounted())
+            QSKIP("a small file system can be mounted only by root");
+        const QString folder = full ? fullFolder->path() : dir.path();
+        const QString path = folder + "/old.xml";
+        const int descriptors = openDescriptors();
+        for (int n = full ? 0 : 1;; ++n) {
+            QVERIFY(!old || put(path, before));
+            FailingCalls calls;
+            calls.failAt = n, calls.error = error, calls.refuse = refuse;
+            Calls asked;
+            QString failure;
+            try {
+                SaveTextToFile(asked.source(text), path, asked.ask(), [&] { calls.yield(); }, calls);
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            const QString at = QStringLiteral("call %1 failing: ").arg(n);
+            const bool injected = n > 0 && calls.made >= n && error != EINTR;
+            QCOMPARE(openDescriptors(), descriptors);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                     (full ? QStringList{"filler"} : QStringList{})
+                         + (old || failure.isEmpty() ? QStringList{"old.xml"} : QStringList{}));
+            if (!injected && !full) {
+                QVERIFY2(failure.isEmpty(), qPrintable(at + failure));
+                QCOMPARE(contentOf(path), text.toUtf8() + "\r\n");
+            } else {
+                QCOMPARE(failure, injected && !error ? QStringLiteral("thrown")
+                                  : "Cannot write " + path + ": "
+                                        + std::strerror(injected ? error : ENOSPC));
+                const QByteArray kept = old ? before : "<unreadable>";
+                QVERIFY2((refuse == 2 && !full) || contentOf(path) == kept, qPrintable(at));
+            }
+            if (n == 0 || calls.made < n)
+                break;
+        }
     }
 
     void aFullDeviceFailsAndStaysADevice()

@@ -1,3 +1,4 @@
+#include "full_folder.h"
 #include "wizard_fixture.h"
 
 #include "pages/form3.h"
@@ -161,6 +162,9 @@ private slots:
                              dir.filePath("folder/")};
         if (QFileInfo("/dev/full").isWritable())
             paths << QStringLiteral("/dev/full");
+        FullFolder full("old");
+        if (full.mounted())
+            paths << full.filePath("old.xml");
         for (const QString& path : paths) {
             page.Text1->setText(path);
             pointerWhileReported = -1;
@@ -176,7 +180,8 @@ private slots:
                      qPrintable(reports.constFirst().text));
             QVERIFY(reports.constFirst().text.contains("\r\n" + finishPlace + "at line 116\r\r"));
             // Only an existing non-folder is asked about.
-            QCOMPARE(f.desktop.messages.size(), path == "/dev/full" ? 2 : 1);
+            const QFileInfo target(path);
+            QCOMPARE(f.desktop.messages.size(), target.exists() && !target.isDir() ? 2 : 1);
             f.desktop.messages.clear();
             QCOMPARE(pointerWhileReported, int(Pointer::Busy));
             QCOMPARE(page.PushButton6->text(), QStringLiteral("Finish"));
@@ -185,6 +190,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
         QVERIFY(QDir(dir.filePath("folder")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot
                                                      | QDir::Hidden));
+        // A full disk keeps the old file whole and leaves no part of the new one.
+        if (full.mounted()) {
+            QCOMPARE(contentOf(full.filePath("old.xml")), QByteArray("old"));
+            QCOMPARE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({"filler", "old.xml"}));
+        }
 
         // The user can still save elsewhere.
         page.Text1->setText(dir.filePath("folder/good.xml"));
