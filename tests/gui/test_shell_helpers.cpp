@@ -1,5 +1,6 @@
 #include "fake_desktop.h"
 
+#include "shell/qt_platform.h"
 #include "shell/skin_framework.h"
 #include "shell/window_helpers.h"
 
@@ -60,6 +61,41 @@ bool untouched(const QWidget* w)
 class TestShellHelpers : public QObject {
     Q_OBJECT
 private slots:
+    // X11 in a Wayland session that has it, unless the user chose a platform.
+    void qtPlatformToAskFor_data()
+    {
+        QTest::addColumn<QByteArrayList>("environment");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("X11") << QByteArrayList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << "" << "";
+        QTest::newRow("Wayland and XWayland")
+            << QByteArrayList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << "" << "xcb";
+        QTest::newRow("a Wayland session and XWayland")
+            << QByteArrayList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << "" << "xcb";
+        QTest::newRow("Wayland alone") << QByteArrayList{"WAYLAND_DISPLAY=wayland-0"} << "" << "";
+        QTest::newRow("the user's QT_QPA_PLATFORM")
+            << QByteArrayList{"WAYLAND_DISPLAY=w", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << "" << "";
+        QTest::newRow("the user's -platform")
+            << QByteArrayList{"WAYLAND_DISPLAY=w", "DISPLAY=:0"} << "-platform" << "";
+    }
+
+    void qtPlatformToAskFor()
+    {
+        QFETCH(QByteArrayList, environment);
+        QFETCH(QString, argument);
+        QFETCH(QString, platform);
+        const auto variable = [&environment](const char* name) {
+            for (const QByteArray& pair : environment) {
+                if (pair.startsWith(QByteArray(name) + '='))
+                    return pair.mid(pair.indexOf('=') + 1);
+            }
+            return QByteArray();
+        };
+        QByteArray program = "orvessa", option = argument.toLatin1(), value = "wayland";
+        char* argv[] = {program.data(), option.data(), value.data()};
+        QCOMPARE(QtPlatformToAskFor(variable, argument.isEmpty() ? 1 : 3, argv), platform.toLatin1());
+    }
+
     void centerFormPlacesTheWholeWindow()
     {
         const QRect area = screenArea();
