@@ -49,8 +49,10 @@ private slots:
         QTest::keyClick(w.box, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w.bar()->isVisible());
         QVERIFY(w.field()->hasFocus());
-        // The bar sits below the text, inside the box, and takes none of it over.
+        // The bar sits below the text, inside the box, and takes none of it
+        // over; the text above it shows whole lines only.
         QVERIFY(w.box->viewport()->geometry().bottom() < w.bar()->geometry().top());
+        QCOMPARE(w.box->viewport()->height() % w.box->fontMetrics().lineSpacing(), 0);
 
         // Typing searches at once, each time from where the search began.
         const auto typed = [&w](const char* keys) {
