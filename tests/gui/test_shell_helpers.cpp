@@ -64,36 +64,34 @@ private slots:
     // X11 in a Wayland session that has it, unless the user chose a platform.
     void qtPlatformToAskFor_data()
     {
-        QTest::addColumn<QByteArrayList>("environment");
-        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("session");  // variables, then arguments
         QTest::addColumn<QString>("platform");
-        QTest::newRow("X11") << QByteArrayList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << "" << "";
-        QTest::newRow("Wayland and XWayland")
-            << QByteArrayList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << "" << "xcb";
-        QTest::newRow("a Wayland session and XWayland")
-            << QByteArrayList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << "" << "xcb";
-        QTest::newRow("Wayland alone") << QByteArrayList{"WAYLAND_DISPLAY=wayland-0"} << "" << "";
-        QTest::newRow("the user's QT_QPA_PLATFORM")
-            << QByteArrayList{"WAYLAND_DISPLAY=w", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << "" << "";
-        QTest::newRow("the user's -platform")
-            << QByteArrayList{"WAYLAND_DISPLAY=w", "DISPLAY=:0"} << "-platform" << "";
+        QTest::newRow("X11") << "DISPLAY=:0 XDG_SESSION_TYPE=x11" << "";
+        QTest::newRow("Wayland, XWayland") << "WAYLAND_DISPLAY=w DISPLAY=:0" << "xcb";
+        QTest::newRow("Wayland session, XWayland") << "XDG_SESSION_TYPE=wayland DISPLAY=:1" << "xcb";
+        QTest::newRow("Wayland alone") << "WAYLAND_DISPLAY=w" << "";
+        QTest::newRow("chosen") << "WAYLAND_DISPLAY=w DISPLAY=:0 QT_QPA_PLATFORM=wayland" << "";
+        QTest::newRow("-platform") << "WAYLAND_DISPLAY=w DISPLAY=:0 -platform wayland" << "";
     }
 
     void qtPlatformToAskFor()
     {
-        QFETCH(QByteArrayList, environment);
-        QFETCH(QString, argument);
+        QFETCH(QString, session);
         QFETCH(QString, platform);
-        const auto variable = [&environment](const char* name) {
-            for (const QByteArray& pair : environment) {
-                if (pair.startsWith(QByteArray(name) + '='))
-                    return pair.mid(pair.indexOf('=') + 1);
+        QByteArrayList words = ("orvessa " + session).toLatin1().split(' ');
+        std::vector<char*> argv;
+        for (QByteArray& word : words) {
+            if (!word.contains('='))
+                argv.push_back(word.data());
+        }
+        const auto variable = [&words](const char* name) {
+            for (const QByteArray& word : words) {
+                if (word.startsWith(QByteArray(name) + '='))
+                    return word.mid(word.indexOf('=') + 1);
             }
             return QByteArray();
         };
-        QByteArray program = "orvessa", option = argument.toLatin1(), value = "wayland";
-        char* argv[] = {program.data(), option.data(), value.data()};
-        QCOMPARE(QtPlatformToAskFor(variable, argument.isEmpty() ? 1 : 3, argv), platform.toLatin1());
+        QCOMPARE(QtPlatformToAskFor(variable, int(argv.size()), argv.data()), platform.toLatin1());
     }
 
     void centerFormPlacesTheWholeWindow()
