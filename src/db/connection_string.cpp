@@ -2,7 +2,6 @@
 
 #include "db/connection.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <memory>
 #include <sys/stat.h>
@@ -32,6 +31,14 @@ bool isSocket(const QString& path)
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
+
+// "localhost" exactly, as the standard client compares it.
+QString localSocketPair(const QString& server)
+{
+    if (server != QLatin1String("localhost") || !isSocket(socketPath()))
+        return {};
+    return QStringLiteral("SOCKET=") + pairValue(socketPath()) + QLatin1Char(';');
+}
 }
 
 QString localServerSocket()
@@ -42,16 +49,6 @@ QString localServerSocket()
 void setLocalServerSocket(const QString& path)
 {
     socketPath() = path;
-}
-
-namespace {
-// "localhost" exactly, as the standard client compares it.
-QString localSocketPair(const QString& server)
-{
-    if (server != QLatin1String("localhost") || !isSocket(socketPath()))
-        return {};
-    return QStringLiteral("SOCKET=") + pairValue(socketPath()) + QLatin1Char(';');
-}
 }
 
 QString ConnectionString(const ConnectionSettings& settings)
