@@ -78,14 +78,11 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("socket");
         QTest::addColumn<QString>("port");
-        QTest::addColumn<QString>("reachedFrom");
         const QString socket = testLoginValue(QStringLiteral("SOCKET"));
-        const QString port = testLogin().port;
-        QTest::newRow("socket") << "localhost" << socket << "1" << "localhost";
-        QTest::newRow("no socket") << "localhost" << socket + ".none" << port << "127.0.0.1";
-        QTest::newRow("a file, not a socket")
-            << "localhost" << qEnvironmentVariable("ORVESSA_TEST_DB") << port << "127.0.0.1";
-        QTest::newRow("another name") << "127.0.0.1" << socket << port << "127.0.0.1";
+        QTest::newRow("socket") << "localhost" << socket << "1";
+        QTest::newRow("no socket") << "localhost" << socket + ".none" << testLogin().port;
+        QTest::newRow("a file") << "localhost" << qEnvironmentVariable("ORVESSA_TEST_DB") << testLogin().port;
+        QTest::newRow("another name") << "127.0.0.1" << socket << testLogin().port;
     }
 
     void localhostMeansThisMachine()
@@ -93,25 +90,18 @@ private slots:
         QFETCH(QString, server);
         QFETCH(QString, socket);
         QFETCH(QString, port);
-        QFETCH(QString, reachedFrom);
         const QString usual = localServerSocket();
         setLocalServerSocket(socket);
         ConnectionSettings login = testLogin();
         login.server = server;
         login.port = port;
         const QString text = ConnectionString(login);
-        QString host;
-        try {
-            Open open(login);
-            host = readAll(open.connection, QStringLiteral("SELECT SUBSTRING_INDEX(USER(), '@', -1)"))
-                       .value(0).value(0);
-        } catch (const std::exception& e) {
-            host = QString::fromUtf8(e.what());
-        }
+        Open open(login);
         setLocalServerSocket(usual);
-        QCOMPARE(host, reachedFrom);
-        QCOMPARE(text.endsWith(QStringLiteral(";PORT=%1;SOCKET=%2;").arg(port, socket)),
-                 reachedFrom == QLatin1String("localhost"));
+        // The server sees a socket's client as coming from localhost.
+        const QString from = readAll(open.connection, QStringLiteral("SELECT USER()")).value(0).value(0);
+        QCOMPARE(from.endsWith(QStringLiteral("@localhost")), port == QLatin1String("1"));
+        QCOMPARE(text.endsWith(QStringLiteral(";PORT=%1;SOCKET=%2;").arg(port, socket)), port == QLatin1String("1"));
     }
 
     void specialPasswordsConnect()

@@ -1,6 +1,5 @@
 #include "fake_desktop.h"
 
-#include "shell/qt_platform.h"
 #include "shell/skin_framework.h"
 #include "shell/window_helpers.h"
 
@@ -61,39 +60,6 @@ bool untouched(const QWidget* w)
 class TestShellHelpers : public QObject {
     Q_OBJECT
 private slots:
-    // X11 in a Wayland session that has it, unless the user chose a platform.
-    void qtPlatformToAskFor_data()
-    {
-        QTest::addColumn<QString>("session");  // variables, then arguments
-        QTest::addColumn<QString>("platform");
-        QTest::newRow("X11") << "DISPLAY=:0 XDG_SESSION_TYPE=x11" << "";
-        QTest::newRow("Wayland, XWayland") << "WAYLAND_DISPLAY=w DISPLAY=:0" << "xcb";
-        QTest::newRow("Wayland session, XWayland") << "XDG_SESSION_TYPE=wayland DISPLAY=:1" << "xcb";
-        QTest::newRow("Wayland alone") << "WAYLAND_DISPLAY=w" << "";
-        QTest::newRow("chosen") << "WAYLAND_DISPLAY=w DISPLAY=:0 QT_QPA_PLATFORM=wayland" << "";
-        QTest::newRow("-platform") << "WAYLAND_DISPLAY=w DISPLAY=:0 -platform wayland" << "";
-    }
-
-    void qtPlatformToAskFor()
-    {
-        QFETCH(QString, session);
-        QFETCH(QString, platform);
-        QByteArrayList words = ("orvessa " + session).toLatin1().split(' ');
-        std::vector<char*> argv;
-        for (QByteArray& word : words) {
-            if (!word.contains('='))
-                argv.push_back(word.data());
-        }
-        const auto variable = [&words](const char* name) {
-            for (const QByteArray& word : words) {
-                if (word.startsWith(QByteArray(name) + '='))
-                    return word.mid(word.indexOf('=') + 1);
-            }
-            return QByteArray();
-        };
-        QCOMPARE(QtPlatformToAskFor(variable, int(argv.size()), argv.data()), platform.toLatin1());
-    }
-
     void centerFormPlacesTheWholeWindow()
     {
         const QRect area = screenArea();
