@@ -74,7 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.velmoran.example/orvessa/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # odbcinst: the maintainer scripts register the driver with it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "unixodbc, odbcinst, odbc-mariadb")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# qt6-wayland: a Wayland session without XWayland needs Qt's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${dist}/debian/postinst ${dist}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

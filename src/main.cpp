@@ -1,6 +1,7 @@
 #include "base/huge_pages.h"
 #include "base/settings_store.h"
 #include "shell/desktop.h"
+#include "shell/qt_platform.h"
 #include "shell/wizard.h"
 
 #include <QApplication>
@@ -8,8 +9,13 @@
 int main(int argc, char* argv[])
 {
     StartWithHugePages(argv);
+    QtPlatformChoice platform(argc, argv);
     QApplication app(argc, argv);
+    platform.forget();
     QApplication::setApplicationName(QStringLiteral("Quillborne"));
+    // The installed menu entry: the Wayland app id, and what docks match the
+    // windows to (its StartupWMClass is the X11 class, the name above).
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.velmoran.Orvessa"));
     // The program ends only when a page is closed or "Exit" is pressed, also
     // while every page is hidden for a moment between two pages.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,7 @@
 #include "pages/form2.h"
 #include "pages/splash.h"
 #include "base/settings_store.h"
+#include "shell/enter_key.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/window_helpers.h"
@@ -40,22 +41,25 @@ Form1::Form1(Wizard& wizard) : Page(wizard, 8040, 3645)
         l->setFont(text);
         return l;
     };
-    const auto box = [&](int left, int top, int width) {
+    // A screen reader names each box after its label, not after the frame.
+    const auto box = [&](QLabel* label, int left, int top, int width) {
         auto* b = placeNew<LoginBox>(Frame1, {left, top, width, 345});
         b->setFont(text);
+        label->setBuddy(b);
+        b->setAccessibleName(label->text().chopped(1));
         return b;
     };
     Label2 = label("Server:", 240, 405, 1095);
-    Text1 = box(1320, 360, 4575);
+    Text1 = box(Label2, 1320, 360, 4575);
     Label9 = label("Port:", 6000, 405, 495);
-    Text5 = box(6480, 360, 1095);
+    Text5 = box(Label9, 6480, 360, 1095);
     Label1 = label("Username:", 240, 885, 1095);
-    Text2 = box(1320, 840, 6255);
+    Text2 = box(Label1, 1320, 840, 6255);
     Label4 = label("Password:", 240, 1365, 1095);
-    Text3 = box(1320, 1320, 6255);
+    Text3 = box(Label4, 1320, 1320, 6255);
     Text3->setEchoMode(QLineEdit::Password);
     Label3 = label("Database:", 240, 1845, 975);
-    Text4 = box(1320, 1800, 6255);
+    Text4 = box(Label3, 1320, 1800, 6255);
 
     PushButton5 = placeNew<QPushButton>(Frame1, {240, 2280, 3600, 405},
                                         QStringLiteral("Test Connection"));
@@ -68,6 +72,10 @@ Form1::Form1(Wizard& wizard) : Page(wizard, 8040, 3645)
     QWidget* order[] = {Text1, Text5, Text2, Text3, Text4, PushButton5, PushButton2, PushButton3};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+
+    // Enter in a login box is "Next >".
+    for (LoginBox* b : {Text1, Text5, Text2, Text3, Text4})
+        PressOnEnter(b, PushButton3);
 
     // Every change of a login box is remembered at once.
     const auto remember = [this](LoginBox* b, const char* key) {

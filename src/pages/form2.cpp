@@ -4,6 +4,7 @@
 #include "db/table_extraction.h"
 #include "pages/form1.h"
 #include "pages/form3.h"
+#include "shell/enter_key.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/wizard.h"
@@ -26,16 +27,23 @@ Form2::Form2(Wizard& wizard) : Page(wizard, 5880, 3090)
     List1 = placeNew<QListWidget>(Frame1, {240, 300, 5160, 1410});
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
+    List1->setAccessibleName(QStringLiteral("Tables"));
+    List1->setAccessibleDescription(Frame1->title());
     ProgressBar1 = placeNew<QProgressBar>(this, {120, 2100, 5640, 405});
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setAccessibleDescription(QStringLiteral("Reading and converting the table"));
     PushButton2 = placeNew<QPushButton>(this, {120, 2640, 2775, 405}, QStringLiteral("< Back"));
     PushButton3 = placeNew<QPushButton>(this, {3000, 2640, 2775, 405}, QStringLiteral("Next >"));
     for (QPushButton* b : {PushButton2, PushButton3})
         b->setFont(arialBold(11.25));
 
     pointerRule({PushButton2, PushButton3}, {this, Frame1, List1, List1->viewport()});
+    // Enter on the list, and a double click on a table, are "Next >".
+    PressOnEnter(List1, PushButton3);
+    connect(List1, &QListWidget::itemDoubleClicked, PushButton3, &QPushButton::click);
     onClick(PushButton2, &Form2::PushButton2_Click);
     onClick(PushButton3, &Form2::PushButton3_Click);
 }

@@ -5,6 +5,7 @@
 #include "pages/form4.h"
 #include "preview/preview_box.h"
 #include "shell/error_report.h"
+#include "shell/enter_key.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/wizard.h"
@@ -36,8 +37,13 @@ Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->hide();
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setAccessibleDescription(QStringLiteral("Converting the table again"));
 
     RichTextBox1 = placeNew<PreviewBox>(this, {120, 120, 5640, 2055});
+    RichTextBox1->setAccessibleName(QStringLiteral("XML preview"));
+    RichTextBox1->setAccessibleDescription(
+        QStringLiteral("The XML that will be saved; it can be edited"));
 
     Frame2 = placeNew<QGroupBox>(this, {120, 2280, 5640, 2100}, QStringLiteral("Options"));
     Frame2->setFont(text);
@@ -51,6 +57,12 @@ Form3::Form3(Wizard& wizard) : Page(wizard, 5880, 5010)
         w->setFont(text);
     PushButton17 = placeNew<QPushButton>(Frame2, {240, 1560, 5160, 405},
                                          QStringLiteral("Apply Changes"));
+    // Named after their labels, not after the frame; Enter in them applies the tags.
+    for (auto [label, box] : {std::pair{Label3, Text4}, std::pair{Label4, Text5}}) {
+        label->setBuddy(box);
+        box->setAccessibleName(label->text().chopped(1));
+        PressOnEnter(box, PushButton17);
+    }
 
     PushButton8 = placeNew<QPushButton>(this, {120, 4480, 2775, 405}, QStringLiteral("< Back"));
     PushButton7 = placeNew<QPushButton>(this, {3000, 4480, 2760, 405}, QStringLiteral("Next >"));

@@ -2,6 +2,7 @@
 
 #include "output/save_text_to_file.h"
 #include "pages/form3.h"
+#include "shell/enter_key.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/wizard.h"
@@ -24,11 +25,19 @@ Form4::Form4(Wizard& wizard) : Page(wizard, 5880, 1470)
     Label1->setFont(arialBold(9));
     Text1 = placeNew<QLineEdit>(this, {120, 480, 5055, 360});
     Text1->setFont(arialBold(9));
+    Label1->setBuddy(Text1);
+    Text1->setAccessibleName(QStringLiteral("Output path"));
+    Text1->setAccessibleDescription(Label1->text().trimmed());
     PushButton5 = placeNew<QPushButton>(this, {5280, 480, 480, 345}, QStringLiteral("..."));
     PushButton8 = placeNew<QPushButton>(this, {120, 960, 2775, 405}, QStringLiteral("< Back"));
     PushButton6 = placeNew<QPushButton>(this, {3000, 960, 2760, 405}, QStringLiteral("Finish"));
     for (QPushButton* b : {PushButton5, PushButton8, PushButton6})
         b->setFont(arialBold(11.25));
+    PushButton5->setAccessibleName(QStringLiteral("Choose output file"));
+    PushButton5->setAccessibleDescription(QStringLiteral("Opens a save dialog for the output path"));
+    // Enter in the path saves; once the button reads "Exit" it no longer
+    // answers Enter there, so that typing another path cannot end the program.
+    PressOnEnter(Text1, PushButton6, [this] { return PushButton6->text() != exitCaption; });
 
     // Tab order: the path, "< Back", "Finish", "...".
     setTabOrder(Text1, PushButton8);

@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 // A selection this short and on one line is what the user wants to find.
 constexpr qint64 longestFindText = 256;
@@ -26,14 +28,22 @@ PreviewFindBar* PreviewBox::findBar()
     return findBar_;
 }
 
-// The bar takes a strip of the view's own area, below the text.
+// The bar takes a strip of the view's own area, below the text. The text
+// keeps whole lines only, so that none shows half behind the bar: the strip
+// also takes what is left under the last whole line.
 void PreviewBox::placeFindBar()
 {
-    const int height = findBar_ && findBar_->isVisibleTo(this) ? findBar_->sizeHint().height() : 0;
-    setViewportMargins(0, 0, 0, height);
-    if (height > 0) {
+    int strip = 0;
+    if (findBar_ && findBar_->isVisibleTo(this)) {
+        const int area = viewport()->height() + viewportMargins().bottom();
+        const int lines = std::max(1, (area - findBar_->sizeHint().height()) / lineHeight());
+        strip = std::max(0, area - lines * lineHeight());
+    }
+    if (strip != viewportMargins().bottom())
+        setViewportMargins(0, 0, 0, strip);
+    if (strip > 0) {
         const QRect text = viewport()->geometry();
-        findBar_->setGeometry(text.left(), text.bottom() + 1, text.width(), height);
+        findBar_->setGeometry(text.left(), text.bottom() + 1, text.width(), strip);
     }
 }
 

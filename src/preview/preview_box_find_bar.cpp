@@ -44,9 +44,9 @@ PreviewFindBar::PreviewFindBar(PreviewBox& box)
     connect(previous_, &QToolButton::clicked, this, [this] { find(true); });
     connect(next_, &QToolButton::clicked, this, [this] { find(false); });
     connect(close_, &QToolButton::clicked, this, &PreviewFindBar::close);
-    // A changed question makes the last answer stale.
-    connect(field_, &QLineEdit::textEdited, status_, &QLabel::clear);
-    connect(matchCase_, &QCheckBox::toggled, status_, &QLabel::clear);
+    // A changed question is answered at once.
+    connect(field_, &QLineEdit::textEdited, this, &PreviewFindBar::searchAsTyped);
+    connect(matchCase_, &QCheckBox::toggled, this, &PreviewFindBar::searchAsTyped);
     hide();
 }
 
@@ -58,6 +58,7 @@ void PreviewFindBar::open(const QString& text)
         field_->setText(text);
         status_->clear();
     }
+    origin_ = box_.selectionStart();
     show();
     emit shownOrHidden();
     field_->setFocus(Qt::ShortcutFocusReason);
@@ -86,13 +87,33 @@ QString PreviewFindBar::status() const
 
 void PreviewFindBar::find(bool backwards)
 {
-    ticks_.stop();
     if (field_->text().isEmpty()) {
+        ticks_.stop();
         open({});
         return;
     }
+    search(backwards ? box_.selectionStart() : box_.selectionEnd(), backwards, true);
+}
+
+void PreviewFindBar::searchAsTyped()
+{
+    if (!isVisible())
+        return;
+    if (field_->text().isEmpty()) {
+        ticks_.stop();
+        search_.reset();
+        status_->clear();
+        return;
+    }
+    search(box_.document().validPosition(origin_), false, false);
+}
+
+void PreviewFindBar::search(qint64 from, bool backwards, bool moveOrigin)
+{
+    ticks_.stop();
     search_ = std::make_unique<DocumentSearch>(box_.document(), field_->text(), matchCase_->isChecked());
-    search_->start(backwards ? box_.selectionStart() : box_.selectionEnd(), backwards);
+    search_->start(from, backwards);
+    moveOrigin_ = moveOrigin;
     status_->setText(tr("Searching…"));
     searchOn();
 }
@@ -107,8 +128,11 @@ void PreviewFindBar::searchOn()
     const std::optional<DocumentSearch::Match> match = search_->result();
     search_.reset();
     status_->setText(match ? QString() : tr("No match"));
-    if (match)
-        box_.select(match->offset, match->offset + match->length);
+    if (!match)
+        return;
+    if (moveOrigin_)
+        origin_ = match->offset;
+    box_.select(match->offset, match->offset + match->length);
 }
 
 void PreviewFindBar::timerEvent(QTimerEvent* event)

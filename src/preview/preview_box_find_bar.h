@@ -17,8 +17,10 @@ class QToolButton;
 // next, match case and what became of the last search. A search runs in
 // slices between the window's other work, so that finding in a preview of
 // millions of lines leaves the window alive; the match it finds is selected
-// in the box. Enter and F3 find the next match, Shift with them the
-// previous one, Esc closes the bar.
+// in the box. Typing searches at once, from where the search began (the
+// selection when the bar opened, or the last match Enter or F3 found), so a
+// longer text keeps to the same place; Enter and F3 find the next match,
+// Shift with them the previous one, Esc closes the bar.
 class PreviewFindBar : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Searches from `from`; `moveOrigin` makes the match the new place typing searches from.
+    void search(qint64 from, bool backwards, bool moveOrigin);
+    void searchAsTyped();
     void searchOn();
 
     PreviewBox& box_;
@@ -54,4 +59,6 @@ private:
     QToolButton* close_;
     std::unique_ptr<DocumentSearch> search_;
     QBasicTimer ticks_;
+    qint64 origin_ = 0;  // where typing searches from
+    bool moveOrigin_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 Page::Page(Wizard& wizard, int widthTwips, int heightTwips) : wizard_(wizard)
 {
@@ -103,6 +104,9 @@ bool Page::eventFilter(QObject* watched, QEvent* event)
 
 void Page::connectClick(QAbstractButton* button, std::function<void()> handler)
 {
+    // Enter presses a focused push button, as Space does.
+    if (auto* push = qobject_cast<QPushButton*>(button))
+        push->setAutoDefault(true);
     connect(button, &QAbstractButton::clicked, this, [this, handler] {
         // A second long run must not start inside the first one.
         if (wizard_.longRunActive() || wizard_.ended())

@@ -48,7 +48,8 @@ protected:
     // Moving over `custom` controls shows the custom pointer, over `plain`
     // ones the default pointer; never while the page is busy.
     void pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain);
-    // Runs `handler` on a click, unless a long handler is running.
+    // Runs `handler` on a click (the mouse, Space or Enter on the focused
+    // button), unless a long handler is running.
     template <class PageClass>
     void onClick(QAbstractButton* button, void (PageClass::*handler)())
     {

@@ -71,6 +71,39 @@ private slots:
                                 "DATABASE=;PORT=;"));
     }
 
+    // "localhost" reaches a server's socket where there is one, whatever the
+    // port, and goes by TCP where there is none; other names never do.
+    void localhostMeansThisMachine_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("socket");
+        QTest::addColumn<QString>("port");
+        const QString socket = testLoginValue(QStringLiteral("SOCKET"));
+        QTest::newRow("socket") << "localhost" << socket << "1";
+        QTest::newRow("no socket") << "localhost" << socket + ".none" << testLogin().port;
+        QTest::newRow("a file") << "localhost" << qEnvironmentVariable("ORVESSA_TEST_DB") << testLogin().port;
+        QTest::newRow("another name") << "127.0.0.1" << socket << testLogin().port;
+    }
+
+    void localhostMeansThisMachine()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, socket);
+        QFETCH(QString, port);
+        const QString usual = localServerSocket();
+        setLocalServerSocket(socket);
+        ConnectionSettings login = testLogin();
+        login.server = server;
+        login.port = port;
+        const QString text = ConnectionString(login);
+        Open open(login);
+        setLocalServerSocket(usual);
+        // The server sees a socket's client as coming from localhost.
+        const QString from = readAll(open.connection, QStringLiteral("SELECT USER()")).value(0).value(0);
+        QCOMPARE(from.endsWith(QStringLiteral("@localhost")), port == QLatin1String("1"));
+        QCOMPARE(text.endsWith(QStringLiteral(";PORT=%1;SOCKET=%2;").arg(port, socket)), port == QLatin1String("1"));
+    }
+
     void specialPasswordsConnect()
     {
         Open admin;

@@ -31,9 +31,10 @@ Form3& shownOptions(WizardFixture& f)
     return page;
 }
 
+// Enter in a tag box is "Apply Changes".
 void apply(Form3& page)
 {
-    QTest::mouseClick(page.PushButton17, Qt::LeftButton);
+    QTest::keyClick(page.Text5, Qt::Key_Return);
 }
 
 void moveOver(QWidget* control)

@@ -144,6 +144,8 @@ private slots:
                  QStringList({"Are you sure you wish to overwrite " + path + " ?"}));
         QCOMPARE(contentOf(path), exampleXml.toUtf8() + "\r\n");
         QCOMPARE(page.PushButton6->text(), QStringLiteral("Exit"));
+        // Enter in the path box saves, but never ends the program.
+        QTest::keyClick(page.Text1, Qt::Key_Return);
         QCOMPARE(f.desktop.endCalls, 0);
     }
 

@@ -96,7 +96,7 @@ private slots:
         QVERIFY(tables.isVisible());
         QCOMPARE(tables.List1->count(), 0);
         QCOMPARE(tables.List1->currentRow(), -1);
-        QTest::mouseClick(tables.PushButton3, Qt::LeftButton);
+        QTest::keyClick(tables.List1, Qt::Key_Return);  // Enter in the list is "Next >"
         QCOMPARE(f.desktop.takeTexts(), QStringList({"Please select a table"}));
         QCOMPARE(f.desktop.messages.size(), 0);
         QVERIFY(tables.isVisible());

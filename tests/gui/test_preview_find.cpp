@@ -49,10 +49,25 @@ private slots:
         QTest::keyClick(w.box, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w.bar()->isVisible());
         QVERIFY(w.field()->hasFocus());
-        // The bar sits below the text, inside the box, and takes none of it over.
+        // The bar sits below the text, inside the box, and takes none of it
+        // over; the text above it shows whole lines only.
         QVERIFY(w.box->viewport()->geometry().bottom() < w.bar()->geometry().top());
+        QCOMPARE(w.box->viewport()->height() % w.box->fontMetrics().lineSpacing(), 0);
 
-        QTest::keyClicks(w.field(), "value 1999");
+        // Typing searches at once, each time from where the search began.
+        const auto typed = [&w](const char* keys) {
+            QTest::keyClicks(w.field(), keys);
+            if (!QTest::qWaitFor([&w] { return !w.bar()->isSearching(); }))
+                return qint64(-1);
+            return w.box->document().lineOf(w.box->selectionStart());
+        };
+        QCOMPARE(typed("value 19"), 20);
+        QCOMPARE(typed("99"), 2000);
+        QCOMPARE(typed("\b\b"), 20);
+        QCOMPARE(typed("x"), 20);
+        QCOMPARE(w.bar()->status(), QStringLiteral("No match"));
+        QCOMPARE(typed("\b99"), 2000);
+        QCOMPARE(w.bar()->status(), QString());
         QTest::keyClick(w.field(), Qt::Key_Return);
         QTRY_VERIFY(!w.bar()->isSearching());
         QCOMPARE(w.selected(), QByteArray("value 1999"));
