@@ -22,7 +22,7 @@ void Connection::Handles::runSessionStatement(const QString& statement)
 {
     OdbcHandle stmt(SQL_HANDLE_STMT);
     stmt.allocate(dbc.get());
-    check(SQLExecDirectW(stmt.get(), wide(statement), SQLINTEGER(statement.size())), stmt);
+    check(execute(stmt, statement), stmt);
 }
 
 void Connection::Handles::applyCommandTimeout()
@@ -49,13 +49,20 @@ bool Connection::Handles::textIsUtf8()
         SQLLEN length = 0;
         // utf8, utf8mb3 and utf8mb4 alike; anything else, or no answer, is
         // left to the driver's conversion.
-        if (SQL_SUCCEEDED(SQLExecDirectW(stmt.get(), wide(query), SQLINTEGER(query.size())))
+        if (SQL_SUCCEEDED(execute(stmt, query))
             && SQL_SUCCEEDED(SQLFetch(stmt.get()))
             && SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_CHAR, name, sizeof name, &length))
             && length > 0)
             utf8Text = QByteArrayView(name).startsWith("utf8") ? 1 : 0;
     }
     return utf8Text == 1;
+}
+
+SQLRETURN Connection::Handles::execute(const OdbcHandle& stmt, const QString& statement) const
+{
+    return waitFor(stmt, [handle = stmt.get(), statement] {
+        return SQLExecDirectW(handle, wide(statement), SQLINTEGER(statement.size()));
+    });
 }
 
 SQLRETURN Connection::Handles::waitFor(const OdbcHandle& handle,

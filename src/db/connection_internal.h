@@ -30,12 +30,14 @@ struct Connection::Handles {
     // since the driver frees their statements with the connection.
     std::vector<RecordSet::Cursor*> cursors;
     std::function<void()> waitHandler;
+    std::shared_ptr<LoginHistory> history;
 
     // Allocates the environment and connection handles afresh.
     void allocate();
     // Connects on a thread of its own, serving the wait handler meanwhile;
     // gives up with "Login timeout expired" once the connection timeout has
-    // passed, and when the wait handler throws. Returns the driver's result.
+    // passed, and when the wait handler throws; at once when the history
+    // holds a timeout for the same string. Returns the driver's result.
     SQLRETURN login(const QString& connectionString);
     void requireOpen() const;
     void closeCursors();
@@ -46,8 +48,11 @@ struct Connection::Handles {
     // Text is read as the session's UTF-8 when it has it: the driver's own
     // conversion to wide characters costs far more than decoding here.
     bool textIsUtf8();
-    // A statement's call that may block for long, made through the wait handler.
+    // A statement's call that may block for long, made through the wait
+    // handler. The call may be left running when the program ends during it,
+    // so it captures by value what it uses.
     SQLRETURN waitFor(const OdbcHandle& handle, const std::function<SQLRETURN()>& call) const;
+    SQLRETURN execute(const OdbcHandle& stmt, const QString& statement) const;
 };
 
 // One result: its statement, its columns and the current row. Rows come in

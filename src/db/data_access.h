@@ -21,6 +21,7 @@ struct DataAccess {
     DataAccess(StepTrap& trap, std::function<void()> waitHandler);
 
     std::function<void()> wait;  // also serves the silent connection check
+    std::shared_ptr<LoginHistory> logins = std::make_shared<LoginHistory>();
     std::unique_ptr<Connection> connection;
     RecordSet records;
 };

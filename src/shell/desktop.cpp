@@ -1,13 +1,9 @@
 #include "shell/desktop.h"
 
-#include "db/connection.h"
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <cstdio>
-#include <cstdlib>
 
 MessageAnswer QtDesktop::messageBox(QWidget* owner, const QString& text, const QString& title,
                                     MessageIcon icon, MessageButtons buttons)
@@ -57,12 +53,7 @@ void QtDesktop::processEvents()
 
 void QtDesktop::endProgram()
 {
-    // A login waiting in the driver cannot be stopped and would hold the
-    // process at its end; everything else is saved as it happens, so the
-    // process ends here.
-    if (LoginsInDriver() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    // Every local event loop returns too, so a wait for a worker unwinds; a
+    // call stuck in the driver is left to the process's end (main).
     QCoreApplication::exit(0);
 }

@@ -48,18 +48,25 @@ protected:
     // Moving over `custom` controls shows the custom pointer, over `plain`
     // ones the default pointer; never while the page is busy.
     void pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain);
-    // Runs `handler` on a click, unless a long handler is running.
+    // Runs `handler` on a click; during a long handler, once that has ended.
     template <class PageClass>
     void onClick(QAbstractButton* button, void (PageClass::*handler)())
     {
-        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); });
+        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); }, false);
+    }
+    // The same for a handler that only shows a message: it runs at once, also
+    // in the middle of a long handler.
+    template <class PageClass>
+    void onClickAnyTime(QAbstractButton* button, void (PageClass::*handler)())
+    {
+        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); }, true);
     }
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void connectClick(QAbstractButton* button, std::function<void()> handler);
+    void connectClick(QAbstractButton* button, std::function<void()> handler, bool anyTime);
     void applyPointer();
 
     Wizard& wizard_;
