@@ -85,11 +85,6 @@ void Connection::setWaitHandler(std::function<void()> wait)
     h_->waitHandler = std::move(wait);
 }
 
-void Connection::shareLoginHistory(std::shared_ptr<LoginHistory> history)
-{
-    h_->history = std::move(history);
-}
-
 void Connection::Open(const QString& connectionString)
 {
     if (h_->open)

@@ -33,14 +33,6 @@ int LoginsInDriver();
 
 class RecordSet;
 
-// What the logins of one handler share: once one of them has timed out, a
-// later one to the same server fails at once with the same error instead of
-// waiting again.
-struct LoginHistory {
-    std::optional<OdbcError> timedOut;
-    QString connectionString;
-};
-
 class Connection {
 public:
     Connection();  // allocates the environment and connection handles
@@ -58,10 +50,10 @@ public:
     int cursorLocation() const;
     int commandTimeout() const;
 
-    // Called over and over on this thread while the connection is made or a
-    // query runs on the server; it may throw to abandon the wait.
+    // Called on this thread while the connection is made or a query runs on
+    // the server, once at first and then each time an event comes (the
+    // thread sleeps in between); it may throw to abandon the wait.
     void setWaitHandler(std::function<void()> wait);
-    void shareLoginHistory(std::shared_ptr<LoginHistory> history);
 
     void Open(const QString& connectionString);
     bool isOpen() const;

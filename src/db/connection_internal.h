@@ -30,14 +30,12 @@ struct Connection::Handles {
     // since the driver frees their statements with the connection.
     std::vector<RecordSet::Cursor*> cursors;
     std::function<void()> waitHandler;
-    std::shared_ptr<LoginHistory> history;
 
     // Allocates the environment and connection handles afresh.
     void allocate();
     // Connects on a thread of its own, serving the wait handler meanwhile;
     // gives up with "Login timeout expired" once the connection timeout has
-    // passed, and when the wait handler throws; at once when the history
-    // holds a timeout for the same string. Returns the driver's result.
+    // passed, and when the wait handler throws. Returns the driver's result.
     SQLRETURN login(const QString& connectionString);
     void requireOpen() const;
     void closeCursors();

@@ -28,12 +28,11 @@ QString ConnectionString(const ConnectionSettings& settings)
 }
 
 bool CheckConnection(const std::function<QString()>& connectionString,
-                     const std::function<void()>& wait, std::shared_ptr<LoginHistory> history)
+                     const std::function<void()>& wait)
 {
     // Not caught: a connection object that cannot be created is the caller's failure.
     const auto connection = std::make_unique<Connection>();
     connection->setWaitHandler(wait);
-    connection->shareLoginHistory(std::move(history));
     try {
         connection->Open(connectionString());
         return true;

@@ -2,9 +2,6 @@
 
 #include <QString>
 #include <functional>
-#include <memory>
-
-struct LoginHistory;
 
 // The five login values as typed on the login page.
 struct ConnectionSettings {
@@ -24,7 +21,5 @@ QString ConnectionString(const ConnectionSettings& settings);
 // that worked, silently, within the default connection timeout; `wait` is
 // called meanwhile as a connection's wait handler is. Only a failure to create
 // the connection object itself, and whatever `wait` throws, reach the caller.
-// A handler's logins share `history` (see LoginHistory).
 bool CheckConnection(const std::function<QString()>& connectionString,
-                     const std::function<void()>& wait = {},
-                     std::shared_ptr<LoginHistory> history = {});
+                     const std::function<void()>& wait = {});

@@ -16,9 +16,6 @@ Connection& need(const std::unique_ptr<Connection>& connection)
 
 DataAccess::DataAccess(StepTrap& trap, std::function<void()> waitHandler) : wait(std::move(waitHandler))
 {
-    trap.step(100, [&] {
-        connection = NewConnection(wait);
-        connection->shareLoginHistory(logins);
-    });
+    trap.step(100, [&] { connection = NewConnection(wait); });
     trap.step(102, [&] { records = RecordSet(); });
 }

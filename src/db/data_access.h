@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-// A new connection that calls `wait` over and over while it connects or a
+// A new connection that calls `wait` as events come while it connects or a
 // query runs, so that the caller's windows stay alive.
 std::unique_ptr<Connection> NewConnection(std::function<void()> wait);
 
@@ -21,7 +21,6 @@ struct DataAccess {
     DataAccess(StepTrap& trap, std::function<void()> waitHandler);
 
     std::function<void()> wait;  // also serves the silent connection check
-    std::shared_ptr<LoginHistory> logins = std::make_shared<LoginHistory>();
     std::unique_ptr<Connection> connection;
     RecordSet records;
 };

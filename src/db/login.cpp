@@ -82,8 +82,6 @@ SQLRETURN Connection::Handles::login(const QString& connectionString)
     const Clock::time_point deadline =
         connectionTimeout > 0 ? Clock::now() + std::chrono::seconds(connectionTimeout)
                               : Clock::time_point::max();
-    if (history && history->timedOut && history->connectionString == connectionString)
-        throw *history->timedOut;
     auto state = std::make_shared<LoginState>();
     state->wake = bool(waitHandler);
     ++loginsRunning;
@@ -108,14 +106,8 @@ SQLRETURN Connection::Handles::login(const QString& connectionString)
         } else {
             state->finished.wait_until(lock, deadline, [&] { return state->done; });
         }
-        if (!state->done) {
-            const OdbcError timedOut(QStringLiteral("Login timeout expired"), QStringLiteral("HYT00"));
-            if (history) {
-                history->timedOut.emplace(timedOut);
-                history->connectionString = connectionString;
-            }
-            throw timedOut;
-        }
+        if (!state->done)
+            raise("Login timeout expired", "HYT00");
     } catch (...) {
         if (!lock.owns_lock())
             lock.lock();

@@ -8,7 +8,7 @@ std::optional<QStringList> ListTables(StepTrap& trap, DataAccess& db,
                                       const ReadHooks& hooks)
 {
     RecordSet& tables = db.records;
-    if (trap.leaveIf(104, [&] { return !CheckConnection(connectionString, db.wait, db.logins); }))
+    if (trap.leaveIf(104, [&] { return !CheckConnection(connectionString, db.wait); }))
         return std::nullopt;
     trap.step(106, [&] { need(db.connection).setCursorLocation(Ado::adUseClient); });
     trap.step(108, [&] { need(db.connection).Open(connectionString()); });

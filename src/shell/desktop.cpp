@@ -1,9 +1,15 @@
 #include "shell/desktop.h"
 
+#include "base/waiting.h"
+#include "db/connection.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
 
 MessageAnswer QtDesktop::messageBox(QWidget* owner, const QString& text, const QString& title,
                                     MessageIcon icon, MessageButtons buttons)
@@ -49,6 +55,15 @@ void QtDesktop::openWebPage(const QUrl& url)
 void QtDesktop::processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+int LeaveProcess(int code)
+{
+    if (LoginsInDriver() > 0 || CallsLeftRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 void QtDesktop::endProgram()
