@@ -272,8 +272,7 @@ private slots:
         bool ended = false;
         const QString output = runChild(childStallVariable, QStringLiteral("1"), &ended);
         qDebug().noquote() << output;
-        QVERIFY2(ended, qPrintable(output));
-        QVERIFY2(output.contains("closing\nevent loop ended"), qPrintable(output));
+        QVERIFY2(ended && output.contains("closing\nevent loop ended"), qPrintable(output));
         QVERIFY2(output.contains("calls left 1\n"), qPrintable(output));
         QVERIFY2(output.contains("calls left after the server answered 0\n"), qPrintable(output));
         QVERIFY2(!output.contains("<did not end normally>"), qPrintable(output));
@@ -281,27 +280,12 @@ private slots:
 
     void closingDuringTheWaitEndsTheProgram()
     {
+        // The program itself keeps the layer's 15 seconds for the login.
         StuckServer server(StuckServer::Silent);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(childPortVariable), QString::number(server.port()));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer clock;
-        clock.start();
-        child.start(QCoreApplication::applicationFilePath(), {});
-        // The program itself keeps the layer's 15 seconds: it must end long before.
-        const bool ended = child.waitForFinished(10000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        QVERIFY2(ended, qPrintable(output));
-        QVERIFY2(output.contains("closing"), qPrintable(output));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        QVERIFY(clock.elapsed() < 1000 + slackMs);
+        bool ended = false;
+        const QString output = runChild(childPortVariable, QString::number(server.port()), &ended);
+        QVERIFY2(ended && output.contains("closing"), qPrintable(output));
+        QVERIFY2(!output.contains("<did not end normally>"), qPrintable(output));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 StuckServer::StuckServer(Kind kind)
@@ -46,17 +47,6 @@ void StuckServer::addKinds()
 }
 
 namespace {
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 sockaddr_in loopback(quint16 port)
 {
     sockaddr_in address{};
@@ -72,26 +62,23 @@ StallingProxy::StallingProxy(quint16 serverPort, qint64 stallAfterBytes) : limit
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0
-        || ::listen(listener_, 16) != 0
-        || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || ::pipe(wake_) != 0)
-        return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, serverPort] { run(serverPort); });
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0
+        && ::listen(listener_, 16) == 0
+        && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0
+        && ::pipe(wake_) == 0) {
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, serverPort] { run(serverPort); });
+    }
 }
 
 StallingProxy::~StallingProxy()
 {
     stopping_ = true;
-    if (thread_.joinable()) {
-        (void)::write(wake_[1], "x", 1);
+    resume();
+    if (thread_.joinable())
         thread_.join();
-    }
-    for (int fd : {listener_, wake_[0], wake_[1]}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    for (int fd : {listener_, wake_[0], wake_[1]})
+        ::close(fd);
 }
 
 void StallingProxy::resume()
@@ -107,85 +94,47 @@ ConnectionSettings StallingProxy::through(ConnectionSettings login) const
     return login;
 }
 
+// The server's side is read only while the limit is not reached: what it
+// sends after that stays in the socket, unread, until resume().
 void StallingProxy::run(quint16 serverPort)
 {
-    struct Pair {
-        int client;
-        int server;
-        QByteArray heldForClient;
-        QByteArray heldForServer;
-    };
-    std::vector<Pair> pairs;
+    std::vector<int> peers;  // client, server, client, server...
     qint64 fromServer = 0;
-    std::vector<char> buffer(64 * 1024);
+    char buffer[64 * 1024];
     while (!stopping_) {
-        const bool passing = !stalled_ || resumed_;
+        stalled_ = fromServer >= limit_;
+        const bool passing = resumed_ || !stalled_;
         std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-        for (const Pair& p : pairs) {
-            watched.push_back({p.client, short(passing ? POLLIN : 0), 0});
-            watched.push_back({p.server, short(passing ? POLLIN : 0), 0});
-        }
+        for (size_t i = 0; i < peers.size(); ++i)
+            watched.push_back({peers[i], short(i % 2 == 0 || passing ? POLLIN : 0), 0});
         if (::poll(watched.data(), nfds_t(watched.size()), -1) < 0)
             continue;
-        if (watched[0].revents & POLLIN)
-            (void)::read(wake_[0], buffer.data(), buffer.size());
-        if (watched[1].revents & POLLIN) {
+        if (watched[0].revents)
+            (void)::read(wake_[0], buffer, sizeof buffer);
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (peers[i] < 0 || !watched[2 + i].revents)
+                continue;
+            const ssize_t n = ::read(peers[i], buffer, sizeof buffer);
+            if (i % 2 == 1)
+                fromServer += std::max<ssize_t>(n, 0);
+            // A closed side closes the other; poll() skips the pair from then on.
+            if (n <= 0 || ::send(peers[i ^ 1], buffer, size_t(n), MSG_NOSIGNAL) != n) {
+                ::close(peers[i]);
+                ::close(peers[i ^ 1]);
+                peers[i] = peers[i ^ 1] = -1;
+            }
+        }
+        if (watched[1].revents) {
             const int client = ::accept(listener_, nullptr, nullptr);
             const int server = ::socket(AF_INET, SOCK_STREAM, 0);
             const sockaddr_in address = loopback(serverPort);
-            if (client >= 0 && server >= 0
-                && ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                pairs.push_back({client, server, {}, {}});
-                ++connections_;
-            } else {
-                for (int fd : {client, server}) {
-                    if (fd >= 0)
-                        ::close(fd);
-                }
-            }
+            ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            peers.insert(peers.end(), {client, server});
+            ++connections_;
         }
-        const size_t polled = (watched.size() - 2) / 2;
-        std::vector<Pair> kept;
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            Pair& p = pairs[i];
-            bool open = true;
-            if (resumed_) {
-                open = writeAll(p.client, std::exchange(p.heldForClient, {}))
-                    && writeAll(p.server, std::exchange(p.heldForServer, {}));
-            }
-            for (int side = 0; side < 2 && open && i < polled; ++side) {
-                const pollfd& w = watched[2 + 2 * i + size_t(side)];
-                if (!(w.revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::read(w.fd, buffer.data(), buffer.size());
-                if (n <= 0) {
-                    open = false;
-                    break;
-                }
-                QByteArray bytes(buffer.data(), qsizetype(n));
-                if (w.fd == p.server && !resumed_) {
-                    // Up to the limit goes on; the rest waits for resume().
-                    const qint64 passed = std::clamp<qint64>(limit_ - fromServer, 0, n);
-                    fromServer += passed;
-                    p.heldForClient += bytes.mid(qsizetype(passed));
-                    bytes.truncate(qsizetype(passed));
-                    if (fromServer >= limit_)
-                        stalled_ = true;
-                }
-                const int to = w.fd == p.server ? p.client : p.server;
-                open = writeAll(to, bytes);
-            }
-            if (open) {
-                kept.push_back(std::move(p));
-            } else {
-                ::close(p.client);
-                ::close(p.server);
-            }
-        }
-        pairs = std::move(kept);
     }
-    for (const Pair& p : pairs) {
-        ::close(p.client);
-        ::close(p.server);
+    for (int fd : peers) {
+        if (fd >= 0)
+            ::close(fd);
     }
 }

@@ -33,8 +33,8 @@ private:
 
 // A go-between on 127.0.0.1 for a real server, on a thread of its own: it
 // passes everything on both ways until the server's side has sent
-// `stallAfterBytes`, and from then on nothing, like a server stopped in the
-// middle of a result; resume() passes on what it held and the rest.
+// `stallAfterBytes`, and from then on nothing from the server, like a server
+// stopped in the middle of a result, until resume().
 class StallingProxy {
 public:
     StallingProxy(quint16 serverPort, qint64 stallAfterBytes);
