@@ -17,15 +17,18 @@
 // `wait` on this thread until it returns, so that the caller can keep its
 // windows alive. Between two calls of `wait` this thread sleeps until an
 // event comes; the call's end is such an event, so nothing polls (WaitUntil).
-// When `wait` throws ProgramEnded the call is left to itself (see
-// base/waiting.h) and the exception passed on at once: what the call holds
-// must then stay valid on its own, so it should capture by value. When `wait`
-// throws anything else, `cancel` is asked to stop the call, the call is
-// awaited and the exception passed on. Without a `wait` the call runs on
-// this thread. What the call throws is thrown here.
+// When `wait` throws, `cancel` is asked to stop the call, the call is
+// awaited and the exception passed on; but with OnProgramEnd::Leave, when it
+// throws ProgramEnded, the call is left to itself (see base/waiting.h) and
+// the exception passed on at once: such a call must capture by value all it
+// uses. Without a `wait` the call runs on this thread. What the call throws
+// is thrown here.
+enum class OnProgramEnd { Wait, Leave };
+
 template <class Call>
 auto callWhileWaiting(Call&& call, const std::function<void()>& wait,
-                      const std::function<void()>& cancel = {}) -> decltype(call())
+                      const std::function<void()>& cancel = {},
+                      OnProgramEnd onEnd = OnProgramEnd::Wait) -> decltype(call())
 {
     using Result = decltype(call());
     if (!wait)
@@ -64,20 +67,26 @@ auto callWhileWaiting(Call&& call, const std::function<void()>& wait,
         std::lock_guard lock(job->mutex);
         return job->done;
     };
-    try {
-        WaitUntil(done, wait);
-    } catch (const ProgramEnded&) {
-        std::lock_guard lock(job->mutex);
-        if (!job->done) {
-            job->left = true;
-            NoteCallLeft();
-        }
-        throw;
-    } catch (...) {
+    const auto stop = [&] {
         if (cancel)
             cancel();
         std::unique_lock lock(job->mutex);
         job->finished.wait(lock, [&job] { return job->done; });
+    };
+    try {
+        WaitUntil(done, wait);
+    } catch (const ProgramEnded&) {
+        std::unique_lock lock(job->mutex);
+        if (onEnd == OnProgramEnd::Leave && !job->done) {
+            job->left = true;
+            NoteCallLeft();
+            throw;
+        }
+        lock.unlock();
+        stop();
+        throw;
+    } catch (...) {
+        stop();
         throw;
     }
     if (job->error)

@@ -4,10 +4,11 @@
 //
 // A wait on the window thread lets the windows run and blocks until an event
 // comes; a worker that finishes wakes it with WakeWindowThread(), so nothing
-// polls (WaitUntil). When the program ends during such a wait, the worker is left to
-// itself: it may be stuck in a call nobody can stop (a driver waiting for a
-// server). Left calls are counted until they end; the program then makes no
-// further driver calls and ends its process once its own clean-up is done.
+// polls (WaitUntil). When the program ends during such a wait, the worker may
+// be left to itself: it may be stuck in a call nobody can stop (a driver
+// waiting for a server). Left calls are counted until they end; the program
+// then makes no further driver calls and ends its process once its own
+// clean-up is done (LeaveProcess).
 
 #include <QTimer>
 

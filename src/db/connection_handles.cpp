@@ -68,6 +68,8 @@ SQLRETURN Connection::Handles::execute(const OdbcHandle& stmt, const QString& st
 SQLRETURN Connection::Handles::waitFor(const OdbcHandle& handle,
                                        const std::function<SQLRETURN()>& call) const
 {
-    // A statement can be cancelled from another thread.
-    return callWhileWaiting(call, waitHandler, [&handle] { SQLCancel(handle.get()); });
+    // A statement can be cancelled from another thread; at the program's end
+    // it is left instead, since the driver's cancel waits for the server too.
+    return callWhileWaiting(call, waitHandler, [&handle] { SQLCancel(handle.get()); },
+                            OnProgramEnd::Leave);
 }

@@ -224,8 +224,8 @@ private slots:
         QFETCH(bool, checkPasses);
         QFETCH(int, logins);
         QFETCH(bool, movesOn);
-        // The check's login passes through, then everything stops.
-        StallingProxy proxy(testLogin().port.toUShort(), checkPasses ? 300 : 0);
+        // The check's connection is answered, or none.
+        StallingProxy proxy(testLogin().port.toUShort(), 1 << 30, checkPasses ? 1 : 0);
         WizardFixture f;
         f.wizard->start();
         Form1& page = f.wizard->form1();

@@ -57,7 +57,8 @@ sockaddr_in loopback(quint16 port)
 }
 }
 
-StallingProxy::StallingProxy(quint16 serverPort, qint64 stallAfterBytes) : limit_(stallAfterBytes)
+StallingProxy::StallingProxy(quint16 serverPort, qint64 stallAfterBytes, int answered)
+    : limit_(stallAfterBytes), answered_(answered)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
@@ -106,7 +107,8 @@ void StallingProxy::run(quint16 serverPort)
         const bool passing = resumed_ || !stalled_;
         std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         for (size_t i = 0; i < peers.size(); ++i)
-            watched.push_back({peers[i], short(i % 2 == 0 || passing ? POLLIN : 0), 0});
+            watched.push_back(
+                {peers[i], short(i % 2 == 0 || (passing && int(i / 2) < answered_) ? POLLIN : 0), 0});
         if (::poll(watched.data(), nfds_t(watched.size()), -1) < 0)
             continue;
         if (watched[0].revents)

@@ -34,10 +34,11 @@ private:
 // A go-between on 127.0.0.1 for a real server, on a thread of its own: it
 // passes everything on both ways until the server's side has sent
 // `stallAfterBytes`, and from then on nothing from the server, like a server
-// stopped in the middle of a result, until resume().
+// stopped in the middle of a result, until resume(). Connections after the
+// first `answered` ones hear nothing from the server at all.
 class StallingProxy {
 public:
-    StallingProxy(quint16 serverPort, qint64 stallAfterBytes);
+    StallingProxy(quint16 serverPort, qint64 stallAfterBytes, int answered = 1 << 30);
     ~StallingProxy();
 
     quint16 port() const { return port_; }
@@ -54,6 +55,7 @@ private:
     int wake_[2] = {-1, -1};
     quint16 port_ = 0;
     qint64 limit_;
+    int answered_;
     std::atomic<bool> stalled_{false};
     std::atomic<bool> resumed_{false};
     std::atomic<bool> stopping_{false};
