@@ -69,6 +69,6 @@ int LeaveProcess(int code)
 void QtDesktop::endProgram()
 {
     // Every local event loop returns too, so a wait for a worker unwinds; a
-    // call stuck in the driver is left to the process's end (main).
+    // call stuck in the driver is left to the process's end (LeaveProcess).
     QCoreApplication::exit(0);
 }

@@ -53,8 +53,7 @@ public:
     // Lets pending events run once. Throws ProgramEnded once the program has ended.
     void yieldNow();
     // Lets pending events run when the last yield is more than a few
-    // milliseconds ago.
-    // Throws ProgramEnded at once once the program has ended.
+    // milliseconds ago; once the program has ended, throws ProgramEnded at once.
     void yieldThrottled()
     {
         if (ended_ || sinceYield_.elapsed() >= yieldIntervalMs)
