@@ -6,9 +6,9 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
+namespace {
+int run(int argc, char* argv[])
 {
-    StartWithHugePages(argv);
     QtPlatformChoice platform(argc, argv);
     QApplication app(argc, argv);
     platform.forget();
@@ -27,4 +27,11 @@ int main(int argc, char* argv[])
     if (wizard.ended())
         return 0;
     return QApplication::exec();
+}
+}
+
+int main(int argc, char* argv[])
+{
+    StartWithHugePages(argv);
+    return LeaveProcess(run(argc, argv));
 }

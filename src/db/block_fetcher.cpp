@@ -1,6 +1,6 @@
 #include "db/block_fetcher.h"
 
-#include <chrono>
+#include "base/waiting.h"
 
 BlockFetcher::BlockFetcher(int slotCount, FetchInto fetchInto)
     : fetchInto_(std::move(fetchInto)), freeSlots_(slotCount), thread_([this, slotCount] { fetchAll(slotCount); })
@@ -28,13 +28,24 @@ void BlockFetcher::fetchAll(int slotCount)
             --freeSlots_;
         }
         SQLULEN rows = 0;
-        const SQLRETURN rc = fetchInto_(slot, rows);
+        Block block{slot, SQL_ERROR, 0, nullptr};
+        try {
+            block.rc = fetchInto_(slot, rows);
+            block.rows = rows;
+        } catch (...) {
+            // Handed to the reader, who reports it like any failure of its own.
+            block.error = std::current_exception();
+        }
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            fetched_.push_back({slot, rc, rows});
+            fetched_.push_back(block);
+            wake = readerSleeps_;
         }
         changed_.notify_all();
-        if (!SQL_SUCCEEDED(rc))
+        if (wake)
+            WakeWindowThread();
+        if (!SQL_SUCCEEDED(block.rc))
             return;
     }
 }
@@ -45,15 +56,28 @@ BlockFetcher::Block BlockFetcher::next(const std::function<void()>& wait)
     const auto arrived = [this] { return !fetched_.empty(); };
     if (!wait) {
         changed_.wait(lock, arrived);
-    } else {
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(5), arrived)) {
-            lock.unlock();
-            wait();
-            lock.lock();
+    } else if (!arrived()) {
+        readerSleeps_ = true;
+        lock.unlock();
+        try {
+            WaitUntil(
+                [this] {
+                    std::lock_guard guard(mutex_);
+                    return !fetched_.empty();
+                },
+                wait);
+        } catch (...) {
+            std::lock_guard guard(mutex_);
+            readerSleeps_ = false;
+            throw;
         }
+        lock.lock();
+        readerSleeps_ = false;
     }
     const Block block = fetched_.front();
     fetched_.pop_front();
+    if (block.error)
+        std::rethrow_exception(block.error);
     return block;
 }
 

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@ public:
         int slot;
         SQLRETURN rc;  // SQL_NO_DATA after the last block; an error ends the fetching
         SQLULEN rows;
+        std::exception_ptr error;  // what fetchInto threw; it ends the fetching
     };
     // `fetchInto(slot, rows)` fetches the next block into that slot.
     using FetchInto = std::function<SQLRETURN(int slot, SQLULEN& rows)>;
@@ -27,8 +29,9 @@ public:
     BlockFetcher(const BlockFetcher&) = delete;
     BlockFetcher& operator=(const BlockFetcher&) = delete;
 
-    // The next block, in order; `wait` is called every few milliseconds
-    // while it is being fetched.
+    // The next block, in order; while it is being fetched, `wait` is called
+    // each time an event comes (see WaitUntil). What the fetching thread
+    // threw is thrown here.
     Block next(const std::function<void()>& wait);
     // The slot of a block handed out by next() may be filled again.
     void release();
@@ -42,5 +45,6 @@ private:
     std::deque<Block> fetched_;
     int freeSlots_;
     bool stopping_ = false;
+    bool readerSleeps_ = false;  // in next() with a wait: the block's arrival wakes it
     std::thread thread_;
 };

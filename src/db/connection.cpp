@@ -2,6 +2,8 @@
 
 #include "db/connection_internal.h"
 
+#include "base/waiting.h"
+
 namespace {
 const char* const openMessage = "Operation is not allowed when the object is open.";
 const char* const rangeMessage =
@@ -34,7 +36,8 @@ Connection::Connection() : h_(std::make_unique<Handles>())
 
 Connection::~Connection()
 {
-    if (!h_->open)
+    // A call left running at the program's end may still use the connection.
+    if (!h_->open || CallsWereLeft())
         return;
     h_->closeCursors();
     SQLDisconnect(h_->dbc.get());

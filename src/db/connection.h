@@ -50,8 +50,9 @@ public:
     int cursorLocation() const;
     int commandTimeout() const;
 
-    // Called over and over on this thread while the connection is made or a
-    // query runs on the server; it may throw to abandon the wait.
+    // Called on this thread while the connection is made or a query runs on
+    // the server, once at first and then each time an event comes (the
+    // thread sleeps in between); it may throw to abandon the wait.
     void setWaitHandler(std::function<void()> wait);
 
     void Open(const QString& connectionString);

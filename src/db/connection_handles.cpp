@@ -22,7 +22,7 @@ void Connection::Handles::runSessionStatement(const QString& statement)
 {
     OdbcHandle stmt(SQL_HANDLE_STMT);
     stmt.allocate(dbc.get());
-    check(SQLExecDirectW(stmt.get(), wide(statement), SQLINTEGER(statement.size())), stmt);
+    check(execute(stmt, statement), stmt);
 }
 
 void Connection::Handles::applyCommandTimeout()
@@ -49,7 +49,7 @@ bool Connection::Handles::textIsUtf8()
         SQLLEN length = 0;
         // utf8, utf8mb3 and utf8mb4 alike; anything else, or no answer, is
         // left to the driver's conversion.
-        if (SQL_SUCCEEDED(SQLExecDirectW(stmt.get(), wide(query), SQLINTEGER(query.size())))
+        if (SQL_SUCCEEDED(execute(stmt, query))
             && SQL_SUCCEEDED(SQLFetch(stmt.get()))
             && SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_CHAR, name, sizeof name, &length))
             && length > 0)
@@ -58,9 +58,18 @@ bool Connection::Handles::textIsUtf8()
     return utf8Text == 1;
 }
 
+SQLRETURN Connection::Handles::execute(const OdbcHandle& stmt, const QString& statement) const
+{
+    return waitFor(stmt, [handle = stmt.get(), statement] {
+        return SQLExecDirectW(handle, wide(statement), SQLINTEGER(statement.size()));
+    });
+}
+
 SQLRETURN Connection::Handles::waitFor(const OdbcHandle& handle,
                                        const std::function<SQLRETURN()>& call) const
 {
-    // A statement can be cancelled from another thread.
-    return callWhileWaiting(call, waitHandler, [&handle] { SQLCancel(handle.get()); });
+    // A statement can be cancelled from another thread; at the program's end
+    // it is left instead, since the driver's cancel waits for the server too.
+    return callWhileWaiting(call, waitHandler, [&handle] { SQLCancel(handle.get()); },
+                            OnProgramEnd::Leave);
 }

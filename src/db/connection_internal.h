@@ -46,8 +46,11 @@ struct Connection::Handles {
     // Text is read as the session's UTF-8 when it has it: the driver's own
     // conversion to wide characters costs far more than decoding here.
     bool textIsUtf8();
-    // A statement's call that may block for long, made through the wait handler.
+    // A statement's call that may block for long, made through the wait
+    // handler. The call may be left running when the program ends during it,
+    // so it captures by value what it uses.
     SQLRETURN waitFor(const OdbcHandle& handle, const std::function<SQLRETURN()>& call) const;
+    SQLRETURN execute(const OdbcHandle& stmt, const QString& statement) const;
 };
 
 // One result: its statement, its columns and the current row. Rows come in

@@ -63,7 +63,11 @@ RecordSet::Cursor::Cursor(Connection::Handles& connection, const QString& statem
     // Prepared on the server, the query is checked and its columns are known
     // without reading a single row: a record set opened only for its column
     // names costs nothing more.
-    check(SQLPrepareW(stmt.get(), wide(statement), SQLINTEGER(statement.size())), stmt);
+    check(connection.waitFor(stmt,
+                             [handle = stmt.get(), statement] {
+                                 return SQLPrepareW(handle, wide(statement), SQLINTEGER(statement.size()));
+                             }),
+          stmt);
     text = statement;
 
     SQLSMALLINT columnCount = 0;
@@ -90,9 +94,7 @@ void RecordSet::Cursor::run()
                                           [](const Column& c) { return c.elementBytes > 0; });
         // Run directly rather than as prepared: the driver then reads a large
         // result a fifth faster.
-        const SQLRETURN rc = owner->waitFor(stmt, [this] {
-            return SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
-        });
+        const SQLRETURN rc = owner->execute(stmt, text);
         if (rc != SQL_NO_DATA)
             check(rc, stmt);
         if (columns.empty())

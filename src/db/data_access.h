@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-// A new connection that calls `wait` over and over while it connects or a
+// A new connection that calls `wait` as events come while it connects or a
 // query runs, so that the caller's windows stay alive.
 std::unique_ptr<Connection> NewConnection(std::function<void()> wait);
 

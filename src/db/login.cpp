@@ -1,5 +1,7 @@
 #include "db/connection_internal.h"
 
+#include "base/waiting.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +22,7 @@ struct LoginState {
     std::condition_variable finished;
     bool done = false;
     bool abandoned = false;
+    bool wake = false;  // the waiting thread sleeps until an event comes
     SQLRETURN rc = SQL_ERROR;
     SQLHANDLE env = SQL_NULL_HANDLE;
     SQLHANDLE dbc = SQL_NULL_HANDLE;
@@ -34,7 +37,10 @@ void runLogin(const std::shared_ptr<LoginState>& state, SQLHANDLE dbc, const QSt
     state->rc = rc;
     state->done = true;
     state->finished.notify_all();
-    if (state->abandoned) {
+    if (!state->abandoned) {
+        if (state->wake)
+            WakeWindowThread();
+    } else {
         lock.unlock();
         if (SQL_SUCCEEDED(rc))
             SQLDisconnect(state->dbc);
@@ -77,28 +83,31 @@ SQLRETURN Connection::Handles::login(const QString& connectionString)
         connectionTimeout > 0 ? Clock::now() + std::chrono::seconds(connectionTimeout)
                               : Clock::time_point::max();
     auto state = std::make_shared<LoginState>();
+    state->wake = bool(waitHandler);
     ++loginsRunning;
     std::thread(runLogin, state, dbc.get(), connectionString).detach();
 
     std::unique_lock lock(state->mutex);
     try {
-        while (!state->done) {
-            if (Clock::now() >= deadline)
-                raise("Login timeout expired", "HYT00");
-            // With a wait handler the windows are served every few milliseconds.
-            if (waitHandler)
-                state->finished.wait_until(
-                    lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(5)));
-            else if (deadline == Clock::time_point::max())
-                state->finished.wait(lock);
-            else
-                state->finished.wait_until(lock, deadline);
-            if (!state->done && waitHandler) {
-                lock.unlock();
-                waitHandler();
-                lock.lock();
-            }
+        if (waitHandler) {
+            // Served until the login ends, which wakes this thread, or the
+            // deadline's event comes.
+            WakeAt timeUp(deadline);
+            lock.unlock();
+            WaitUntil(
+                [&] {
+                    std::lock_guard guard(state->mutex);
+                    return state->done || timeUp.passed();
+                },
+                waitHandler);
+            lock.lock();
+        } else if (deadline == Clock::time_point::max()) {
+            state->finished.wait(lock, [&] { return state->done; });
+        } else {
+            state->finished.wait_until(lock, deadline, [&] { return state->done; });
         }
+        if (!state->done)
+            raise("Login timeout expired", "HYT00");
     } catch (...) {
         if (!lock.owns_lock())
             lock.lock();

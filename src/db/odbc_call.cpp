@@ -1,5 +1,7 @@
 #include "db/odbc_call.h"
 
+#include "base/waiting.h"
+
 #include <vector>
 
 namespace {
@@ -38,7 +40,8 @@ void OdbcHandle::allocate(SQLHANDLE parent)
 
 void OdbcHandle::reset()
 {
-    if (handle_ != SQL_NULL_HANDLE)
+    // A call left running at the program's end may still use any handle.
+    if (handle_ != SQL_NULL_HANDLE && !CallsWereLeft())
         SQLFreeHandle(type_, handle_);
     handle_ = SQL_NULL_HANDLE;
 }

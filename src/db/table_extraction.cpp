@@ -60,7 +60,10 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
         }
         trap.step(148, [&] { tableText.chop(1); });
         trap.step(150, [&] { tableText.append("\r\n"); });
-        trap.step(152, [&] { rows.MoveNext(); });
+        // A failed move that leaves no current row ends the reading: every
+        // later step would fail alike, one report per value.
+        if (!trap.step(152, [&] { rows.MoveNext(); }) && rows.isOpen() && rows.eof())
+            break;
     }
     trap.step(156, [&] { rows.Close(); });
     trap.step(158, [&] { tableText.chop(2); });

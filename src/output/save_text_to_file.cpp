@@ -106,7 +106,10 @@ public:
 
     // Forcing the file to disk can take long; it runs on a thread of its own
     // while the windows are kept alive. Whatever that thread throws is brought
-    // back here and thrown on.
+    // back here and thrown on. When the program ends meanwhile, the thread is
+    // left to finish by itself (it holds only the descriptor and the static
+    // call layer) and the file is abandoned as after any failure, so closing
+    // never waits for the disk.
     void sync()
     {
         struct Outcome {
@@ -129,7 +132,7 @@ public:
                 }
                 return result;
             },
-            yield_);
+            yield_, {}, OnProgramEnd::Leave);
         if (outcome.thrown)
             std::rethrow_exception(outcome.thrown);
         if (outcome.error)

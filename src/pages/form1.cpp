@@ -91,7 +91,7 @@ Form1::Form1(Wizard& wizard) : Page(wizard, 8040, 3645)
     remember(Text5, "MyPort");
 
     pointerRule({PushButton2, PushButton3, PushButton5}, {this, Frame1, Text1, Text2, Text3, Text4});
-    onClick(PushButton2, &Form1::PushButton2_Click);
+    onClickAnyTime(PushButton2, &Form1::PushButton2_Click);
     onClick(PushButton3, &Form1::PushButton3_Click);
     onClick(PushButton5, &Form1::PushButton5_Click);
 }

@@ -1,6 +1,7 @@
 #include "pages/splash.h"
 
 #include "base/settings_store.h"
+#include "base/waiting.h"
 #include "shell/desktop.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
@@ -9,13 +10,11 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <chrono>
-#include <thread>
 
 namespace {
 const QString showAgainKey = QStringLiteral("ShowAgain");
@@ -130,11 +129,9 @@ void Splash::drawFrame(QPainter& painter) const
 
 void PauseSeconds(Desktop& desktop, double seconds)
 {
-    QElapsedTimer clock;  // monotonic: midnight does not matter
-    clock.start();
-    const qint64 wait = static_cast<qint64>(seconds * 1e9);
-    while (clock.nsecsElapsed() < wait) {
-        desktop.processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The clock is monotonic: midnight does not matter. The wait sleeps
+    // between events; the end's own event wakes it.
+    const auto length = std::chrono::nanoseconds(static_cast<qint64>(seconds * 1e9));
+    WakeAt end(WakeAt::Clock::now() + length);
+    WaitUntil([&end] { return end.passed(); }, [&desktop] { desktop.processEvents(); });
 }

@@ -1,11 +1,13 @@
 #include "shell/desktop.h"
 
+#include "base/waiting.h"
 #include "db/connection.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,14 +57,18 @@ void QtDesktop::processEvents()
     QCoreApplication::processEvents();
 }
 
+int LeaveProcess(int code)
+{
+    if (LoginsInDriver() > 0 || CallsLeftRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
 void QtDesktop::endProgram()
 {
-    // A login waiting in the driver cannot be stopped and would hold the
-    // process at its end; everything else is saved as it happens, so the
-    // process ends here.
-    if (LoginsInDriver() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    // Every local event loop returns too, so a wait for a worker unwinds; a
+    // call stuck in the driver is left to the process's end (LeaveProcess).
     QCoreApplication::exit(0);
 }

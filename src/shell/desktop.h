@@ -35,6 +35,12 @@ public:
     virtual void endProgram() = 0;
 };
 
+// The end of the process once main's own clean-up is done: `code` for main
+// to return, or, while a login or a statement given up on still waits in the
+// driver for a server, the process ends here at once, since the libraries'
+// clean-up at exit would meet that call.
+int LeaveProcess(int code);
+
 // The real desktop.
 class QtDesktop : public Desktop {
 public:

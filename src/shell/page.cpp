@@ -102,20 +102,29 @@ bool Page::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Page::connectClick(QAbstractButton* button, std::function<void()> handler)
+void Page::connectClick(QAbstractButton* button, std::function<void()> handler, bool anyTime)
 {
     // Enter presses a focused push button, as Space does.
     if (auto* push = qobject_cast<QPushButton*>(button))
         push->setAutoDefault(true);
-    connect(button, &QAbstractButton::clicked, this, [this, handler] {
-        // A second long run must not start inside the first one.
-        if (wizard_.longRunActive() || wizard_.ended())
+    connect(button, &QAbstractButton::clicked, this, [this, button, handler, anyTime] {
+        if (wizard_.ended())
             return;
+        // A second long run must not start inside the first one.
+        if (wizard_.longRunActive() && !anyTime) {
+            wizard_.deferClick(button);
+            return;
+        }
+        const bool outermost = !wizard_.longRunActive();
+        if (outermost)
+            wizard_.setRunningClick(button);
         try {
             handler();
         } catch (const ProgramEnded&) {
             // A page was closed while the handler yielded; the program is over.
         }
+        if (outermost)
+            wizard_.setRunningClick(nullptr);
     });
 }
 

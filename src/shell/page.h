@@ -49,18 +49,25 @@ protected:
     // ones the default pointer; never while the page is busy.
     void pointerRule(std::initializer_list<QWidget*> custom, std::initializer_list<QWidget*> plain);
     // Runs `handler` on a click (the mouse, Space or Enter on the focused
-    // button), unless a long handler is running.
+    // button); during a long handler, once that has ended.
     template <class PageClass>
     void onClick(QAbstractButton* button, void (PageClass::*handler)())
     {
-        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); });
+        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); }, false);
+    }
+    // The same for a handler that only shows a message: it runs at once, also
+    // in the middle of a long handler.
+    template <class PageClass>
+    void onClickAnyTime(QAbstractButton* button, void (PageClass::*handler)())
+    {
+        connectClick(button, [this, handler] { (static_cast<PageClass*>(this)->*handler)(); }, true);
     }
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void connectClick(QAbstractButton* button, std::function<void()> handler);
+    void connectClick(QAbstractButton* button, std::function<void()> handler, bool anyTime);
     void applyPointer();
 
     Wizard& wizard_;

@@ -7,6 +7,8 @@
 #include "pages/splash.h"
 #include "shell/error_report.h"
 
+#include <QTimer>
+
 Wizard::Wizard(Desktop& desktop, SettingsStore& settings, QString programFolder)
     : desktop_(desktop), settings_(settings), programFolder_(std::move(programFolder))
 {
@@ -80,6 +82,27 @@ void Wizard::yieldNow()
     sinceYield_.restart();
     if (ended_)
         throw ProgramEnded{};
+}
+
+void Wizard::deferClick(QAbstractButton* button)
+{
+    if (button == runningClick_ || deferredClicks_.contains(button))
+        return;
+    deferredClicks_.append(button);
+}
+
+void Wizard::longRunEnded()
+{
+    if (--longRuns_ > 0 || deferredClicks_.isEmpty())
+        return;
+    // From the event loop, once the handler that ran long has returned.
+    QTimer::singleShot(0, &context_, [this] {
+        const QList<QPointer<QAbstractButton>> clicks = std::exchange(deferredClicks_, {});
+        for (const QPointer<QAbstractButton>& button : clicks) {
+            if (button && button->isVisible() && button->isEnabled() && !ended_)
+                button->click();
+        }
+    });
 }
 
 void Wizard::endProgram()

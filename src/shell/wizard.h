@@ -3,7 +3,10 @@
 #include "base/step_trap.h"
 #include "shell/desktop.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -50,10 +53,10 @@ public:
     // Lets pending events run once. Throws ProgramEnded once the program has ended.
     void yieldNow();
     // Lets pending events run when the last yield is more than a few
-    // milliseconds ago.
+    // milliseconds ago; once the program has ended, throws ProgramEnded at once.
     void yieldThrottled()
     {
-        if (sinceYield_.elapsed() >= yieldIntervalMs)
+        if (ended_ || sinceYield_.elapsed() >= yieldIntervalMs)
             yieldNow();
     }
     // The same for loops that call it once per value: reading the clock
@@ -64,11 +67,13 @@ public:
             yieldThrottled();
     }
 
-    // Marks a long handler: while one runs, button clicks are ignored.
+    // Marks a long handler. While one runs, a click that would start another
+    // handler waits for its end (see deferClick); only clicks that merely
+    // answer with a message run at once.
     class LongRun {
     public:
         explicit LongRun(Wizard& wizard) : wizard_(wizard) { ++wizard_.longRuns_; }
-        ~LongRun() { --wizard_.longRuns_; }
+        ~LongRun() { wizard_.longRunEnded(); }
         LongRun(const LongRun&) = delete;
         LongRun& operator=(const LongRun&) = delete;
 
@@ -76,6 +81,13 @@ public:
         Wizard& wizard_;
     };
     bool longRunActive() const { return longRuns_ > 0; }
+    // Remembers a click made during a long run; once the run has ended it is
+    // made again, if its button can still be clicked then. The button whose
+    // handler is the long run, and a second click on one already waiting,
+    // are not remembered.
+    void deferClick(QAbstractButton* button);
+    // The button whose click is being handled outside any long run.
+    void setRunningClick(QAbstractButton* button) { runningClick_ = button; }
 
     // Ends the program at once: every page is hidden and the event loop left.
     void endProgram();
@@ -96,6 +108,11 @@ private:
     unsigned valueCalls_ = 0;
     int longRuns_ = 0;
     bool ended_ = false;
+    QPointer<QAbstractButton> runningClick_;
+    QList<QPointer<QAbstractButton>> deferredClicks_;
+    QObject context_;  // what the deferred clicks are run from; goes with the wizard
+
+    void longRunEnded();
 };
 
 inline const QString applicationTitle = QStringLiteral("Quillborne");

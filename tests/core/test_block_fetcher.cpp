@@ -1,9 +1,11 @@
 #include "db/block_fetcher.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 class TestBlockFetcher : public QObject {
@@ -41,23 +43,39 @@ private slots:
         QCOMPARE(fetcher.next({}).rc, SQLRETURN(SQL_NO_DATA));
     }
 
-    void theReaderWaitsWithItsHandlerAndAnErrorEndsTheFetching()
+    void theReaderSleepsUntilTheBlockAndAFailureEndsTheFetching_data()
     {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("driver error") << false;
+        QTest::newRow("exception on the fetching thread") << true;
+    }
+
+    void theReaderSleepsUntilTheBlockAndAFailureEndsTheFetching()
+    {
+        QFETCH(bool, throws);
         std::atomic<bool> go{false};
         std::atomic<int> calls{0};
         BlockFetcher fetcher(2, [&](int, SQLULEN&) {
             ++calls;
             while (!go)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (throws)
+                throw std::bad_alloc();
             return SQLRETURN(SQL_ERROR);
         });
+        // Only events wake the reader: the timer's, then the block's arrival.
+        QTimer::singleShot(30, [&go] { go = true; });
         int waits = 0;
-        const BlockFetcher::Block block = fetcher.next([&] {
-            if (++waits == 3)
-                go = true;
-        });
-        QVERIFY(waits >= 3);
-        QCOMPARE(block.rc, SQLRETURN(SQL_ERROR));
+        std::optional<BlockFetcher::Block> block;
+        try {
+            block = fetcher.next([&waits] { ++waits; });
+        } catch (const std::bad_alloc&) {
+            QVERIFY(throws);
+        }
+        QVERIFY(waits >= 1);
+        QCOMPARE(block.has_value(), !throws);
+        if (block)
+            QCOMPARE(block->rc, SQLRETURN(SQL_ERROR));
         fetcher.release();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QCOMPARE(calls.load(), 1);

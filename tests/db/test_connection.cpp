@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -458,17 +459,22 @@ private slots:
     {
         Open open;
         Connection& connection = open.connection;
+        // The handler runs as events come: here a timer's.
         int waits = 0;
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
         connection.setWaitHandler([&] { ++waits; });
         QCOMPARE(connection.Execute(QStringLiteral("SELECT SLEEP(0.5)")).text(0), u"0");
-        QVERIFY2(waits >= 10, qPrintable(QString::number(waits)));
+        QVERIFY2(ticks >= 10 && waits > 0, qPrintable(QString("%1 %2").arg(ticks).arg(waits)));
 
         // A handler that throws abandons the query; the connection stays usable.
         struct Abandoned {};
-        connection.setWaitHandler([] { throw Abandoned(); });
         RecordSet rows;
         rows.Open(QStringLiteral("SELECT SLEEP(30)"), connection, Ado::adOpenDynamic,
                   Ado::adLockOptimistic);
+        connection.setWaitHandler([] { throw Abandoned(); });
         bool abandoned = false;
         try {
             rows.RecordCount();

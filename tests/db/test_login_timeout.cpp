@@ -81,6 +81,8 @@ private slots:
     {
         StuckServer server(StuckServer::Silent);
         Connection connection;  // the default timeout
+        QTimer events;  // the handler runs as events come
+        events.start(20);
         int calls = 0;
         connection.setWaitHandler([&calls] {
             if (++calls == 20)

@@ -140,18 +140,21 @@ private slots:
         QVERIFY(page.isVisible());
     }
 
-    void clicksAreIgnoredWhileALongHandlerRuns()
+    void clicksDuringALongHandlerAreNotLost()
     {
         WizardFixture f;
         f.wizard->start();
         Form1& page = f.wizard->form1();
+        typeLogin(page, testLogin());
         {
+            // "Help" answers at once; "Test Connection" waits for the end.
             Wizard::LongRun busy(*f.wizard);
             QTest::mouseClick(page.PushButton2, Qt::LeftButton);
-            QVERIFY(f.desktop.messages.isEmpty());
+            QTest::mouseClick(page.PushButton5, Qt::LeftButton);
+            QCOMPARE(f.desktop.messages.size(), 1);
         }
-        QTest::mouseClick(page.PushButton2, Qt::LeftButton);
-        QCOMPARE(f.desktop.messages.size(), 1);
+        QTRY_COMPARE(f.desktop.messages.size(), 2);
+        QCOMPARE(f.desktop.messages.last().text, QStringLiteral("Connection successful."));
     }
 };
 
