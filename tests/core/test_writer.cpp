@@ -1,5 +1,6 @@
 #include "output/save_text_to_file.h"
 #include "base/failure.h"
+#include "base/waiting.h"
 #include "full_folder.h"
 #include "non_root.h"
 #include "output/write_calls.h"
@@ -107,8 +108,11 @@ struct FailingCalls : PosixWriteCalls {
     }
     int fsync(int fd) override
     {
-        for (int seen = yields, i = 0; yields == seen && i < 100; ++i)
-            usleep(5000);  // for a yield to come meanwhile
+        // A yield comes meanwhile: the waiting thread yields on every event.
+        const int seen = yields;
+        WakeWindowThread();
+        for (int i = 0; yields == seen && i < 100; ++i)
+            usleep(5000);
         return due() ? -1 : PosixWriteCalls::fsync(fd);
     }
     int link(int fd, const char* to) override { return due() ? -1 : PosixWriteCalls::link(fd, to); }
