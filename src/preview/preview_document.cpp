@@ -35,6 +35,17 @@ void PreviewDocument::append(QByteArrayView utf8)
         watcher_->changed(end, utf8.size());
 }
 
+void PreviewDocument::appendGenerated(GeneratedRun run, quint32 length, quint32 lineFeeds, quint32 surplus)
+{
+    const qint64 end = size();
+    if (watcher_)
+        watcher_->aboutToChange(end, 0);
+    history_.clear();
+    index_.append(blocks_.generate(std::move(run), length, lineFeeds, surplus));
+    if (watcher_)
+        watcher_->changed(end, length);
+}
+
 void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& visit) const
 {
     for (size_t index = 0; index < index_.pieceCount(); ++index) {

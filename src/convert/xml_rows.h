@@ -1,0 +1,52 @@
+#pragma once
+
+#include "convert/pending_xml.h"
+#include "convert/raw_field.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+// The element texts of one field name, made once per conversion.
+struct FieldTags {
+    QByteArray open;   // "<" + name + ">"
+    QByteArray close;  // "</" + name + ">" + CR LF
+};
+
+// The XML of a conversion's data lines, made again from the table text
+// whenever it is asked for, byte for byte as the conversion wrote it: what
+// the conversion fixed (the text, the separating character, the field names
+// and the row tag) is kept here, the use-row-tags flag is given per run.
+// Making rows only reads, so any thread may do it.
+class XmlRows {
+public:
+    XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
+            const QByteArray& rowTag);
+
+    // Appends the XML of `count` data lines, the first of which starts at
+    // `line` in the text, to `out`.
+    void write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const;
+
+    // The pieces a row is made of, shared with the conversion so that both
+    // write the same bytes.
+    const QByteArray& rowStart() const { return rowStart_; }  // " <" + row tag + ">" + CR LF
+    const QByteArray& rowEnd() const { return rowEnd_; }      // " </" + row tag + ">" + CR LF
+    // One field element: indentation, start tag, the value (none when
+    // `value` is null) and end tag.
+    static void putField(PendingXml& out, const QByteArray& indent, const FieldTags& tags, const RawField* value)
+    {
+        out.put(indent);
+        out.put(tags.open);
+        if (value)
+            out.putValue(*value);
+        out.put(tags.close);
+    }
+
+private:
+    QByteArray text_;
+    QByteArray separator_;
+    bool quotes_;
+    std::vector<FieldTags> names_;
+    QByteArray rowStart_, rowEnd_;
+    QByteArray indentWithRows_, indentWithout_;
+};
