@@ -6,6 +6,28 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+// The LFs in `length` bytes, eight at a time: a row holds about one per
+// field, so a search per LF would cost more than reading every byte.
+quint32 lineFeedsIn(const char* bytes, size_t length)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL, low7 = 0x7F7F7F7F7F7F7F7FULL;
+    quint32 count = 0;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + at, 8);
+        const quint64 x = word ^ (ones * '\n');
+        // Bit 7 of a byte is set where the byte was not an LF.
+        const quint64 notLf = (((x & low7) + low7) | x) & ~low7;
+        count += 8 - quint32((((notLf >> 7) * ones) >> 56));
+    }
+    for (; at < length; ++at)
+        count += bytes[at] == '\n';
+    return count;
+}
+}
+
 void DocumentSink::clear()
 {
     text_.resize(0);
@@ -37,10 +59,7 @@ void DocumentSink::appendRow(QByteArrayView utf8, qsizetype rowStart, const RowO
         return;
     }
     pushText();
-    const char* const end = row.data() + row.size();
-    for (const char* at = row.data(); (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at))));
-         ++at)
-        ++run_.lineFeeds;
+    run_.lineFeeds += lineFeedsIn(row.data(), size_t(row.size()));
     run_.surplus += Utf16Units::surplus(row.data(), size_t(row.size()));
     run_.length += quint32(row.size());
     run_.rows.next = origin.next;

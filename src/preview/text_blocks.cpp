@@ -24,7 +24,7 @@ struct FreeBytes {
 };
 
 // Generated blocks are numbered below zero in pieces.
-bool isGenerated(int block)
+bool isGeneratedBlock(int block)
 {
     return block < 0;
 }
@@ -145,7 +145,7 @@ Piece TextBlocks::generate(GeneratedRun run, quint32 length, quint32 lineFeeds, 
 
 const TextBlocks::Block& TextBlocks::text(int block, bool marked) const
 {
-    return isGenerated(block) ? made(generatedIndex(block), marked) : *stored_[size_t(block)];
+    return isGeneratedBlock(block) ? made(generatedIndex(block), marked) : *stored_[size_t(block)];
 }
 
 const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const

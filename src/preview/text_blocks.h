@@ -43,6 +43,11 @@ public:
     // The piece of a block's text, with the LFs that lie in it.
     Piece pieceOf(int block, quint32 start, quint32 length) const;
 
+    // Whether the piece is of a generated block, and the rows that make it:
+    // all of its block, of which the piece holds the bytes from piece.start on.
+    static bool isGenerated(const Piece& piece) { return piece.block < 0; }
+    const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
+
     // The piece's bytes: for a generated block valid until seven other
     // generated blocks have been read.
     const char* bytes(const Piece& piece) const;
