@@ -48,5 +48,8 @@ private:
     bool quotes_;
     std::vector<FieldTags> names_;
     QByteArray rowStart_, rowEnd_;
-    QByteArray indentWithRows_, indentWithout_;
+    // Per value of the use-row-tags flag, what comes between the values of
+    // a row, joined so that a row costs few copies: what goes in front of the
+    // first value, then what follows each value up to the next one.
+    std::vector<QByteArray> between_[2];
 };

@@ -78,6 +78,35 @@ QByteArray sampleTable(int rows)
     return text;
 }
 
+// The conversion's text as it comes, stored.
+class StoredSink : public XmlSink {
+public:
+    explicit StoredSink(PreviewDocument& document) : document_(document) {}
+    void clear() override { document_.clear(); }
+    void append(QByteArrayView utf8) override { document_.append(utf8); }
+
+private:
+    PreviewDocument& document_;
+};
+
+// Converts the table under the default options, the use-row-tags flag
+// switched now and then while the conversion yields, between rows and
+// inside them.
+void convert(const QByteArray& table, XmlSink& sink)
+{
+    bool useRowTags = true;
+    int yields = 0;
+    XmlOptionReaders options;
+    options.separator = [] { return QStringLiteral(","); };
+    options.xmlTag = [] { return QStringLiteral("XML"); };
+    options.rowTag = [] { return QStringLiteral("row"); };
+    options.headerRow = [] { return true; };
+    options.useRowTags = [&] { return useRowTags; };
+    ConversionHooks hooks{[](double) {}, [&] { useRowTags ^= ++yields % 4001 == 0; }, [](bool) {}};
+    StepTrap trap(QString(), [](const QString& description, const QString&, int) { QFAIL(qPrintable(description)); });
+    ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::applyChanges);
+}
+
 // The first difference between a document and the same text stored whole, as
 // a reader of either sees it: text, lines, UTF-16 positions and find results.
 QString differs(const PreviewDocument& document, const PreviewDocument& whole)
@@ -370,22 +399,15 @@ void TestPreviewDocument::generatedRowsReadAsTheTextStoredWhole()
     const QByteArray table = sampleTable(3000);
     PreviewDocument generated, whole;
     DocumentSink sink(generated);
-    XmlOptionReaders options;
-    options.separator = [] { return QStringLiteral(","); };
-    options.xmlTag = [] { return QStringLiteral("XML"); };
-    options.rowTag = [] { return QStringLiteral("row"); };
-    options.headerRow = [] { return true; };
-    options.useRowTags = [] { return true; };
-    ConversionHooks hooks{[](double) {}, [] {}, [](bool) {}};
-    StepTrap trap(QString(), [](const QString& description, const QString&, int) { QFAIL(qPrintable(description)); });
-    ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::applyChanges);
+    convert(table, sink);
     sink.push();
-    whole.append(generated.toUtf8());
-    QVERIFY(generated.madeBytes() > 0);
+    StoredSink stored(whole);
+    convert(table, stored);
     int blocks = 0;
     generated.forEachChunk([&](QByteArrayView) { ++blocks; });
     QVERIFY2(blocks > 5, qPrintable(QString::number(blocks)));
     QCOMPARE(differs(generated, whole), QString());
+    QVERIFY(generated.madeBytes() > 0);
 
     // Block ends, where edits are most likely to go wrong.
     QList<qint64> ends;
