@@ -66,6 +66,8 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
 {
     const size_t count = index_.pieceCount();
     size_t planned = 0;
+    // Batches read are made again into: fresh memory costs as much as making the text.
+    std::vector<std::unique_ptr<Batch>> spare;
     // The rows to make are taken here; only making them runs elsewhere.
     const auto makeAhead = [&]() -> std::future<std::unique_ptr<Batch>> {
         std::vector<GeneratedRun> runs;
@@ -77,22 +79,26 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
                 bytes += piece.length;
             }
         }
-        const auto make = [runs = std::move(runs), end = planned] {
-            auto batch = std::make_unique<Batch>();
+        std::unique_ptr<Batch> reused = spare.empty() ? std::make_unique<Batch>() : std::move(spare.back());
+        if (!spare.empty())
+            spare.pop_back();
+        auto make = [runs = std::move(runs), end = planned, batch = std::move(reused)]() mutable {
             batch->end = end;
+            batch->starts.clear();
+            batch->text.clear();
             for (const GeneratedRun& run : runs) {
                 batch->starts.push_back(batch->text.text().size());
                 run.rows->write(run.line, run.count, run.useRowTags, batch->text);
             }
-            return batch;
+            return std::move(batch);
         };
-        return std::async(bytes > 0 ? std::launch::async : std::launch::deferred, make);
+        return std::async(bytes > 0 ? std::launch::async : std::launch::deferred, std::move(make));
     };
     std::deque<std::future<std::unique_ptr<Batch>>> ahead;
     for (size_t index = 0; index < count;) {
         while (ahead.size() < batchesAhead && planned < count)
             ahead.push_back(makeAhead());
-        const std::unique_ptr<Batch> batch = ahead.front().get();
+        std::unique_ptr<Batch> batch = ahead.front().get();
         ahead.pop_front();
         for (size_t made = 0; index < batch->end; ++index) {
             const Piece& piece = index_.piece(index);
@@ -101,6 +107,7 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
                                     : blocks_.bytes(piece);
             visit(QByteArrayView(bytes, piece.length));
         }
+        spare.push_back(std::move(batch));
     }
 }
 

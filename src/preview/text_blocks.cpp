@@ -95,10 +95,15 @@ struct TextBlocks::Made {
 
 TextBlocks::TextBlocks() : largeBlocks_(largestBlockSize) {}
 
-TextBlocks::~TextBlocks() = default;
+TextBlocks::~TextBlocks()
+{
+    takeAhead();
+}
 
 void TextBlocks::clear()
 {
+    takeAhead();
+    lastMade_ = -1;
     stored_.clear();
     generated_.clear();
     for (auto& made : made_) {
@@ -165,17 +170,26 @@ const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
         });
         if (!*oldest || (*oldest)->text.text().size() > keptMadeSize)
             *oldest = std::make_unique<Made>();
+        std::unique_ptr<Made> ahead = ahead_.valid() ? ahead_.get() : nullptr;
+        if (ahead && ahead->generated == generated)
+            std::swap(ahead, *oldest);
         slot = oldest->get();
-        const auto& [run, length] = generated_[size_t(generated)];
-        slot->text.clear();
-        run.rows->write(run.line, run.count, run.useRowTags, slot->text);
+        const quint32 length = generated_[size_t(generated)].second;
+        if (slot->generated != generated) {
+            const GeneratedRun& run = generated_[size_t(generated)].first;
+            slot->text.clear();
+            run.rows->write(run.line, run.count, run.useRowTags, slot->text);
+            slot->generated = generated;
+        }
         Q_ASSERT(slot->text.text().size() == length);
         madeBytes_ += length;
-        slot->generated = generated;
         slot->marked = false;
         slot->block.data = slot->text.text().data();
         slot->block.unmark();
         slot->block.used = length;
+        const int next = generated + (generated == lastMade_ - 1 ? -1 : 1);
+        lastMade_ = generated;
+        makeAhead(next, std::move(ahead));
     }
     slot->lastRead = reads_;
     if (marked && !slot->marked) {
@@ -190,6 +204,31 @@ const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
 const char* TextBlocks::bytes(const Piece& piece) const
 {
     return text(piece.block, false).data + piece.start;
+}
+
+void TextBlocks::makeAhead(int generated, std::unique_ptr<Made> spare) const
+{
+    if (generated < 0 || size_t(generated) >= generated_.size())
+        return;
+    for (const auto& made : made_) {
+        if (made && made->generated == generated)
+            return;
+    }
+    if (!spare || spare->text.text().size() > keptMadeSize)
+        spare = std::make_unique<Made>();
+    spare->generated = -1;
+    ahead_ = std::async(std::launch::async, [made = std::move(spare), run = generated_[size_t(generated)].first,
+                                             generated]() mutable {
+        made->text.clear();
+        run.rows->write(run.line, run.count, run.useRowTags, made->text);
+        made->generated = generated;
+        return std::move(made);
+    });
+}
+
+std::unique_ptr<TextBlocks::Made> TextBlocks::takeAhead() const
+{
+    return ahead_.valid() ? ahead_.get() : nullptr;
 }
 
 Piece TextBlocks::pieceOf(int block, quint32 start, quint32 length) const

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct GeneratedRun {
 class TextBlocks {
 public:
     TextBlocks();
-    ~TextBlocks();
+    ~TextBlocks();  // waits for a block being made ahead
     TextBlocks(const TextBlocks&) = delete;
     TextBlocks& operator=(const TextBlocks&) = delete;
 
@@ -73,12 +74,19 @@ private:
     // The block's text; with `marked` its LFs and units marks too.
     const Block& text(int block, bool marked) const;
     const Block& made(int generated, bool marked) const;
+    // Makes the block that follows the one just made, in the direction the
+    // reading goes, on another thread, into `spare` when there is one.
+    void makeAhead(int generated, std::unique_ptr<Made> spare) const;
+    // Waits for the block being made ahead; null when none is.
+    std::unique_ptr<Made> takeAhead() const;
     // Bytes minus units in front of `at` in the block, read from the mark before it.
     quint32 surplusBefore(int block, quint32 at) const;
 
     std::vector<std::unique_ptr<Stored>> stored_;
     std::vector<std::pair<GeneratedRun, quint32>> generated_;  // with its length
     mutable std::array<std::unique_ptr<Made>, 8> made_;
+    mutable std::future<std::unique_ptr<Made>> ahead_;
+    mutable int lastMade_ = -1;
     mutable quint64 reads_ = 0;
     mutable qint64 madeBytes_ = 0;
     BlockPreparer largeBlocks_;
