@@ -16,13 +16,6 @@ public:
 
     QByteArrayView text() const { return QByteArrayView(chars_, used_); }
     void clear() { used_ = 0; }
-    // Empties it and gives its buffer back.
-    void release()
-    {
-        buffer_ = QByteArray();
-        chars_ = nullptr;
-        used_ = capacity_ = 0;
-    }
 
     void put(QByteArrayView text)
     {

@@ -5,19 +5,19 @@
 
 XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
                  const QByteArray& rowTag)
-    : text_(std::move(text)), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names)),
-      rowStart_(" <" + rowTag + ">\r\n"), rowEnd_(" </" + rowTag + ">\r\n")
+    : text_(std::move(text)), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names))
 {
+    const QByteArray rowStart = " <" + rowTag + ">\r\n", rowEnd = " </" + rowTag + ">\r\n";
     for (const bool useRowTags : {false, true}) {
         const QByteArray indent = IndentSpaces(useRowTags ? 2 : 1).toUtf8();
         std::vector<QByteArray>& between = between_[useRowTags];
-        between.emplace_back(useRowTags ? rowStart_ : QByteArray());
+        between.emplace_back(useRowTags ? rowStart : QByteArray());
         for (const FieldTags& tags : names_) {
             between.back() += indent + tags.open;
             between.push_back(tags.close);
         }
         if (useRowTags)
-            between.back() += rowEnd_;
+            between.back() += rowEnd;
     }
 }
 

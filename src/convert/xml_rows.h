@@ -27,12 +27,8 @@ public:
     // `line` in the text, to `out`.
     void write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const;
 
-    // The pieces a row is made of, shared with the conversion so that both
-    // write the same bytes.
-    const QByteArray& rowStart() const { return rowStart_; }  // " <" + row tag + ">" + CR LF
-    const QByteArray& rowEnd() const { return rowEnd_; }      // " </" + row tag + ">" + CR LF
-    // One field element: indentation, start tag, the value (none when
-    // `value` is null) and end tag.
+    // One field element as the conversion writes it: indentation, start
+    // tag, the value (none when `value` is null) and end tag.
     static void putField(PendingXml& out, const QByteArray& indent, const FieldTags& tags, const RawField* value)
     {
         out.put(indent);
@@ -47,7 +43,6 @@ private:
     QByteArray separator_;
     bool quotes_;
     std::vector<FieldTags> names_;
-    QByteArray rowStart_, rowEnd_;
     // Per value of the use-row-tags flag, what comes between the values of
     // a row, joined so that a row costs few copies: what goes in front of the
     // first value, then what follows each value up to the next one.

@@ -170,7 +170,7 @@ const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
         });
         if (!*oldest || (*oldest)->text.text().size() > keptMadeSize)
             *oldest = std::make_unique<Made>();
-        std::unique_ptr<Made> ahead = ahead_.valid() ? ahead_.get() : nullptr;
+        std::unique_ptr<Made> ahead = takeAhead();
         if (ahead && ahead->generated == generated)
             std::swap(ahead, *oldest);
         slot = oldest->get();
