@@ -2,16 +2,31 @@
 // 80 MB of delimited text) with the default options into a string in memory,
 // and prints the input and output sizes, the seconds taken and the output
 // megabytes per second (best of three runs; 1 MB = 1,000,000 UTF-8 bytes).
+// Then it converts the same text into a preview document, which keeps the
+// rows to make again when read, and prints the seconds (best of three) and
+// the seconds to read the whole document once, as "Finish" does.
 
 #include "convert/convert_to_xml.h"
+#include "preview/document_sink.h"
+#include "preview/preview_document.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 constexpr int dataLines = 1'000'000;
+
+// Seconds of this thread's processor time: on a machine shared with other
+// work it varies less than the wall time.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 class MemorySink : public XmlSink {
 public:
@@ -96,22 +111,51 @@ int main(int argc, char** argv)
                   [&](const QString&, const QString&, int) { ++reports; });
 
     MemorySink sink(table.size() * 4);
-    double best = 0;
+    double best = 0, bestCpu = 0;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuSeconds();
         ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::tablePageNext);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (run == 0 || seconds < best)
             best = seconds;
+        if (run == 0 || cpuSeconds() - cpu < bestCpu)
+            bestCpu = cpuSeconds() - cpu;
+    }
+
+    double intoDocument = 0, intoDocumentCpu = 0, readBack = 0;
+    qint64 documentBytes = 0;
+    for (int run = 0; run < 3; ++run) {
+        PreviewDocument document;
+        DocumentSink documentSink(document);
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = cpuSeconds();
+        ConvertToXml(table, options, documentSink, hooks, trap, ConversionSteps::tablePageNext);
+        documentSink.push();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (run == 0 || cpuSeconds() - cpu < intoDocumentCpu)
+            intoDocumentCpu = cpuSeconds() - cpu;
+        timer.restart();
+        documentBytes = 0;
+        document.forEachChunk([&](QByteArrayView chunk) { documentBytes += chunk.size(); });
+        const double read = double(timer.nsecsElapsed()) / 1e9;
+        if (run == 0 || seconds < intoDocument)
+            intoDocument = seconds;
+        if (run == 0 || read < readBack)
+            readBack = read;
     }
 
     const double inputMb = double(table.size()) / 1e6;
     const double outputMb = double(sink.text.size()) / 1e6;
     std::printf("input      %.1f MB (%d data lines, 8 fields)\n", inputMb, dataLines);
     std::printf("output     %.1f MB\n", outputMb);
-    std::printf("seconds    %.3f (best of 3)\n", best);
+    std::printf("seconds    %.3f (best of 3), %.3f s of processor time\n", best, bestCpu);
     std::printf("throughput %.0f MB/s of output\n", outputMb / best);
+    std::printf("document   %.3f s into a preview document (%.3f s of processor time), read whole in %.3f s (%.0f MB/s)%s\n",
+                intoDocument, intoDocumentCpu, readBack, double(documentBytes) / 1e6 / readBack,
+                documentBytes == sink.text.size() ? "" : ", SIZE DIFFERS");
     if (reports != 0) {
         std::fprintf(stderr, "%d failure reports during the conversion\n", reports);
         return 1;

@@ -5,6 +5,8 @@
 // longest single turn of the event loop during the fill (the gathered text
 // appended to the box and repainted) and the longest time the loop waited
 // for its next turn.
+// Then it paints the view at the top of the filled box (the first paint) and
+// after moving the scroll bar to the end, and prints the time of each.
 // Then it paints the full view of the filled box into an image, each time
 // on lines not laid out before, and prints the median time of a paint, with
 // the XML coloured and plain, in the box's size on the page and in a large
@@ -224,6 +226,16 @@ int main(int argc, char** argv)
     const double fill = timer.nsecsElapsed() / 1e9;
     const long filledPeak = peakKilobytes();
 
+    QImage view(box.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    timer.restart();
+    box.viewport()->render(&view);
+    const double firstPaint = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+    box.viewport()->render(&view);
+    const double endPaint = timer.nsecsElapsed() / 1e6;
+    box.verticalScrollBar()->setValue(0);
+
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("preview.xml"));
     timer.restart();
@@ -238,6 +250,7 @@ int main(int argc, char** argv)
     std::printf("table text made: peak memory %.0f MiB\n", tablePeak / 1024.0);
     std::printf("filled in %.2f s (peak memory %.0f MiB), saved in %.2f s (peak %.0f MiB)\n",
                 fill, filledPeak / 1024.0, save, peakKilobytes() / 1024.0);
+    std::printf("first paint %.2f ms, scrolled to the end and painted in %.2f ms\n", firstPaint, endPaint);
     std::printf("longest append+repaint turn %.1f ms, longest wait between turns %.1f ms\n",
                 longestTurn / 1e6, longestWait / 1e6);
     for (QSize size : {QSize(376, 137), QSize(1200, 800)}) {

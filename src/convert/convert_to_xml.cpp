@@ -4,6 +4,7 @@
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
 #include "convert/xml_name.h"
+#include "convert/xml_rows.h"
 
 #include <limits>
 #include <optional>
@@ -45,12 +46,6 @@ enum : int {
 
 constexpr qsizetype allFields = std::numeric_limits<qsizetype>::max();
 
-// The element texts of one field name, made once per conversion.
-struct FieldTags {
-    QByteArray open;   // "<" + name + ">"
-    QByteArray close;  // "</" + name + ">" + CR LF
-};
-
 class Conversion {
 public:
     Conversion(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
@@ -64,6 +59,7 @@ public:
     {
         prepare();
         nameFields();
+        keepRows();
         writeRows();
         finish();
     }
@@ -71,6 +67,7 @@ public:
 private:
     void prepare();
     void nameFields();
+    void keepRows();
     void writeRows();
     void writeFields();
     void finish();
@@ -79,6 +76,32 @@ private:
     void addName(QByteArrayView name);
     const QByteArray& indentText();
     int at(int step) const { return first_ + step; }
+
+    // The steps that make a row's text: a row is one that XmlRows makes
+    // again only when each of them succeeded and the use-row-tags flag read
+    // the same every time.
+    template <class Body>
+    void rowStep(int step, Body&& body)
+    {
+        if (!trap_.step(at(step), body))
+            regular_ = false;
+    }
+    template <class Condition>
+    bool rowTest(int step, Condition&& condition)
+    {
+        bool result = true;
+        rowStep(step, [&] { result = condition(); });
+        return result;
+    }
+    bool useRowTags()
+    {
+        const bool on = options_.useRowTags();
+        if (flagRead_ && on != rowFlag_)
+            regular_ = false;
+        rowFlag_ = on;
+        flagRead_ = true;
+        return on;
+    }
     void putTag(const char* before, const QByteArray& tag, const char* after)
     {
         pending_.put(before);
@@ -102,6 +125,10 @@ private:
     std::vector<FieldTags> names_;
     std::vector<RawField> values_;
     PendingXml pending_;
+    std::shared_ptr<const XmlRows> rows_;
+    bool regular_ = false;
+    bool flagRead_ = false;
+    bool rowFlag_ = false;
 };
 
 void Conversion::prepare()
@@ -167,6 +194,16 @@ void Conversion::nameFields()
     }
 }
 
+void Conversion::keepRows()
+{
+    // Without them every row goes to the sink as text.
+    try {
+        rows_ = std::make_shared<const XmlRows>(text_, separator_, lines_.mayHoldQuotes(), names_, rowTag_);
+    } catch (const std::exception&) {
+        rows_.reset();
+    }
+}
+
 void Conversion::writeRows()
 {
     trap_.step(at(Step::rootStart), [&] {
@@ -177,7 +214,11 @@ void Conversion::writeRows()
     for (qint64 i = 0; i < n; ++i) {
         trap_.step(at(Step::lineYield), [&] { hooks_.yield(); });
         trap_.step(at(Step::progress), [&] { hooks_.progress(double(i + 1) / double(n) * 100.0); });
-        trap_.step(at(Step::splitValues), [&] {
+        regular_ = rows_ != nullptr;
+        flagRead_ = false;
+        const qsizetype rowBegin = pending_.text().size();
+        const qsizetype line = lines_.position();
+        rowStep(Step::splitValues, [&] {
             values_.clear();
             splitFields(lines_.next(), separator_, lines_.mayHoldQuotes(),
                         qsizetype(names_.size()), values_);
@@ -191,34 +232,31 @@ void Conversion::writeRows()
                 trap_.step(at(Step::padValueAdded), [&] { values_.emplace_back(); });
             }
         }
-        if (trap_.test(at(Step::rowStartTest), [&] { return options_.useRowTags(); }))
-            trap_.step(at(Step::rowStart), [&] {
-                putTag(" <", rowTag_, ">\r\n");
-            });
+        if (rowTest(Step::rowStartTest, [&] { return useRowTags(); }))
+            rowStep(Step::rowStart, [&] { putTag(" <", rowTag_, ">\r\n"); });
         writeFields();
-        if (trap_.test(at(Step::rowEndTest), [&] { return options_.useRowTags(); }))
-            trap_.step(at(Step::rowEnd), [&] {
-                putTag(" </", rowTag_, ">\r\n");
-            });
-        trap_.step(at(Step::writeRow), [&] { sink_.append(pending_.text()); });
+        if (rowTest(Step::rowEndTest, [&] { return useRowTags(); }))
+            rowStep(Step::rowEnd, [&] { putTag(" </", rowTag_, ">\r\n"); });
+        trap_.step(at(Step::writeRow), [&] {
+            if (regular_ && flagRead_)
+                sink_.appendRow(pending_.text(), rowBegin, {rows_, line, lines_.position(), rowFlag_});
+            else
+                sink_.append(pending_.text());
+        });
         trap_.step(at(Step::clearPendingRow), [&] { pending_.clear(); });
     }
 }
 
 void Conversion::writeFields()
 {
-    const qsizetype count =
-        trap_.count(at(Step::fieldLoop), [&] { return qsizetype(names_.size()); });
+    qsizetype count = 0;
+    rowStep(Step::fieldLoop, [&] { count = qsizetype(names_.size()); });
     for (qsizetype k = 0; k < count; ++k) {
         trap_.step(at(Step::fieldYield), [&] { hooks_.yield(); });
-        trap_.step(at(Step::fieldIndent), [&] { indentation_ = options_.useRowTags() ? 2 : 1; });
-        trap_.step(at(Step::fieldElement), [&] {
-            const FieldTags& tags = names_[size_t(k)];
-            pending_.put(indentText());
-            pending_.put(tags.open);
-            if (size_t(k) < values_.size())
-                pending_.putValue(values_[size_t(k)]);
-            pending_.put(tags.close);
+        rowStep(Step::fieldIndent, [&] { indentation_ = useRowTags() ? 2 : 1; });
+        rowStep(Step::fieldElement, [&] {
+            XmlRows::putField(pending_, indentText(), names_[size_t(k)],
+                              size_t(k) < values_.size() ? &values_[size_t(k)] : nullptr);
         });
     }
 }

@@ -6,6 +6,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class XmlRows;
 
 // IndentSpaces: that many blanks; the empty text for a count below 1.
 QString IndentSpaces(qint16 count);
@@ -18,6 +21,25 @@ public:
     virtual ~XmlSink() = default;
     virtual void clear() = 0;                       // empties the output
     virtual void append(QByteArrayView utf8) = 0;   // adds to its end
+
+    // Where a row that `rows` can make again came from: the data line that
+    // starts at `line` in the table text, `next` where the line after it
+    // starts, and the use-row-tags flag it was written under.
+    struct RowOrigin {
+        const std::shared_ptr<const XmlRows>& rows;
+        qsizetype line;
+        qsizetype next;
+        bool useRowTags;
+    };
+    // Adds `utf8` like append(), when its bytes from `rowStart` on are
+    // exactly what origin.rows makes of that line: a sink may keep where the
+    // row came from instead of its text.
+    virtual void appendRow(QByteArrayView utf8, qsizetype rowStart, const RowOrigin& origin)
+    {
+        Q_UNUSED(rowStart);
+        Q_UNUSED(origin);
+        append(utf8);
+    }
 };
 
 // The options, read at the moments the conversion names: the separating

@@ -2,6 +2,8 @@
 
 #include "convert/delimited_scan.h"
 
+#include <limits>
+
 using namespace DelimitedScan;
 
 LineReader::LineReader(QByteArrayView text, QByteArrayView separator,
@@ -16,6 +18,19 @@ LineReader::LineReader(QByteArrayView text, QByteArrayView separator,
         if (++remaining_ % 512 == 0 && yield)
             yield();
     }
+}
+
+LineReader LineReader::resumeAt(QByteArrayView text, QByteArrayView separator, bool quotes, qsizetype position)
+{
+    LineReader reader;
+    reader.text_ = text;
+    reader.separator_ = separator;
+    reader.pos_ = position;
+    reader.quotes_ = quotes;
+    reader.nextQuote_ = quotes ? findChar(text, quote, position) : text.size();
+    reader.done_ = false;
+    reader.remaining_ = std::numeric_limits<qint64>::max();
+    return reader;
 }
 
 QByteArrayView LineReader::next()

@@ -14,6 +14,10 @@ public:
     // Counts the lines at once, so remaining() is known before the first read;
     // a long count calls `yield` now and then.
     LineReader(QByteArrayView text, QByteArrayView separator, const std::function<void()>& yield = {});
+    // Reads on from `position`, the start of a line found by an earlier reader
+    // of the same text (`quotes` as that one's mayHoldQuotes()), without
+    // counting what is left.
+    static LineReader resumeAt(QByteArrayView text, QByteArrayView separator, bool quotes, qsizetype position);
 
     qint64 remaining() const { return remaining_; }
     bool atEnd() const { return remaining_ == 0; }
@@ -23,6 +27,8 @@ public:
     // The next line; an empty view once every line has been read.
     QByteArrayView next();
     QByteArrayView peek() const;
+    // Where the next line starts (the text's size after the last).
+    qsizetype position() const { return done_ ? text_.size() : pos_; }
 
 private:
     QByteArrayView advance();

@@ -25,7 +25,17 @@ class PreviewBox::Sink : public XmlSink {
 public:
     explicit Sink(PreviewBox& box) : box_(box) {}
     void clear() override { box_.clearAll(); }
-    void append(QByteArrayView utf8) override { box_.gather(utf8); }
+    void append(QByteArrayView utf8) override
+    {
+        box_.gathered_.append(utf8);
+        // Only the root end tag, the last piece of a conversion, lacks a line end.
+        box_.gathered(!utf8.endsWith('\n'));
+    }
+    void appendRow(QByteArrayView utf8, qsizetype rowStart, const RowOrigin& origin) override
+    {
+        box_.gathered_.appendRow(utf8, rowStart, origin);
+        box_.gathered(false);
+    }
 
 private:
     PreviewBox& box_;
@@ -63,8 +73,9 @@ XmlSink& PreviewBox::sink()
 void PreviewBox::clearAll()
 {
     textWillChange(0);
-    pending_.resize(0);
-    document_.clear();
+    gathered_.clear();
+    gathered_.takeGrown();
+    linesShown_ = 1;
     layouts_.clear();
     selection_.moveTo(0, false);
     announceCaret();
@@ -75,13 +86,9 @@ void PreviewBox::clearAll()
     emit contentChanged(false);
 }
 
-void PreviewBox::gather(QByteArrayView utf8)
+void PreviewBox::gathered(bool now)
 {
-    if (pending_.capacity() < flushSize)
-        pending_.reserve(flushSize + flushSize / 4);
-    pending_.append(utf8);
-    // Only the root end tag, the last piece of a conversion, lacks a line end.
-    if (!utf8.endsWith('\n') || pending_.size() >= flushSize) {
+    if (now || gathered_.gathered() >= flushSize) {
         flush();
         return;
     }
@@ -99,17 +106,16 @@ void PreviewBox::gather(QByteArrayView utf8)
 
 void PreviewBox::flush()
 {
-    if (pending_.isEmpty())
+    gathered_.push();
+    if (!gathered_.takeGrown())
         return;
-    const qint64 linesBefore = document_.lineCount();
-    document_.append(pending_);
-    pending_.resize(0);
     layouts_.clear();  // the last line may have grown
     updateScrollBars();
     // Appended lines below the view need no painting; the scroll bar shows them.
-    if (linesBefore <= firstVisibleLine() + visibleLines() + 1)
+    if (linesShown_ <= firstVisibleLine() + visibleLines() + 1)
         viewport()->update();
-    emit contentChanged(true);
+    linesShown_ = document_.lineCount();
+    emit contentChanged(!document_.isEmpty());
 }
 
 void PreviewBox::edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind)
@@ -123,6 +129,7 @@ void PreviewBox::edit(qint64 offset, qint64 length, QByteArrayView utf8, Preview
 void PreviewBox::changed(qint64 caret)
 {
     layouts_.clear();
+    linesShown_ = document_.lineCount();
     selection_.moveTo(caret, false);
     announceCaret();
     wantedX_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/convert_to_xml.h"
+#include "preview/document_sink.h"
 #include "preview/preview_box_layouts.h"
 #include "preview/preview_document.h"
 #include "preview/primary_selection.h"
@@ -102,7 +103,8 @@ private:
     friend class Sink;
 
     void clearAll();
-    void gather(QByteArrayView utf8);
+    // After the conversion handed text over: shown at once when `now`.
+    void gathered(bool now);
 
     // Editing and moving; every change of the text ends in changed().
     void edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind);
@@ -140,7 +142,8 @@ private:
     PreviewDocument document_;
     TextSelection selection_{document_};
     mutable LineLayouts layouts_{document_, viewport()};
-    QByteArray pending_;  // UTF-8
+    DocumentSink gathered_{document_};
+    qint64 linesShown_ = 1;  // lines when the view last followed the text
     bool flushPosted_ = false;
     std::unique_ptr<Sink> sink_;
     PreviewFindBar* findBar_ = nullptr;

@@ -10,10 +10,14 @@
 
 #include <functional>
 
-// The preview's text, held once as UTF-8. Appended text is stored in blocks
-// that never move or change (TextBlocks); edits are a piece table over those
-// blocks (LineIndex), so an edit copies only the text it inserts and undo
-// keeps pieces, not copies of the text (UndoHistory).
+// The preview's text, as UTF-8. A conversion's rows are not stored: they are
+// generated blocks that the table text and the conversion's options make
+// again when read; other appended text is stored in blocks that never move
+// or change (TextBlocks). Edits are a piece table over those blocks
+// (LineIndex), so an edit copies only the text it inserts and undo keeps
+// pieces, not copies of the text (UndoHistory). Line numbers, offsets and
+// UTF-16 positions come from the pieces' counts and the marks of the one
+// block read, never from the whole text.
 //
 // Positions are byte offsets. A line ends after its LF; a CR right before
 // the LF belongs to the line break.
@@ -25,6 +29,9 @@ public:
 
     void clear();                          // empties; forgets undo history
     void append(QByteArrayView utf8);      // adds at the end; not undoable; forgets undo history
+    // Adds the rows of `run` at the end, like append(): `length` bytes with
+    // `lineFeeds` LFs and `surplus` bytes beyond their UTF-16 units.
+    void appendGenerated(GeneratedRun run, quint32 length, quint32 lineFeeds, quint32 surplus);
     qint64 size() const { return index_.size(); }  // bytes
     bool isEmpty() const { return size() == 0; }
     // The whole text in order, in the pieces it is held in (no copy of the whole).
@@ -71,6 +78,8 @@ public:
     qint64 offsetOfUtf16(qint64 units) const;  // the start of the character holding that unit
     // Stored bytes read so far to find positions in units.
     qint64 unitScans() const { return blocks_.unitScans(); }
+    // Bytes of generated rows made so far to be read.
+    qint64 madeBytes() const { return blocks_.madeBytes(); }
 
     // Told of every change of the text (edits, undo, appending, clearing),
     // as byte ranges, just before and just after it.

@@ -1,6 +1,7 @@
 #include "preview/text_blocks.h"
 
 #include "base/huge_pages.h"
+#include "convert/xml_rows.h"
 #include "preview/utf16_units.h"
 
 #include <algorithm>
@@ -15,103 +16,237 @@ constexpr quint32 largestBlockSize = 4 * 1024 * 1024;
 // Every this many bytes a block notes its surplus of bytes over UTF-16 units,
 // so that counting units to any offset reads less than this.
 constexpr quint32 unitMarkSpacing = 1024;
+// A made block's buffer larger than this is given back rather than kept.
+constexpr qsizetype keptMadeSize = 1024 * 1024;
 
 struct FreeBytes {
     void operator()(char* bytes) const { std::free(bytes); }
 };
+
+// Generated blocks are numbered below zero in pieces.
+bool isGeneratedBlock(int block)
+{
+    return block < 0;
+}
+int generatedIndex(int block)
+{
+    return -1 - block;
+}
 }
 
 struct TextBlocks::Block {
-    Block(char* bytes, quint32 size) : data(bytes), capacity(size) { surplusAt.reserve(size / unitMarkSpacing + 1); }
-    std::unique_ptr<char[], FreeBytes> data;
-    quint32 capacity;
-    quint32 used = 0;
-    std::vector<quint32> lineFeeds;  // where the LFs are, in order
+    const char* data = nullptr;
+    quint32 used = 0;                   // bytes marked
+    std::vector<quint32> lineFeeds;     // where the LFs are, in order
     std::vector<quint32> surplusAt{0};  // in front of every unit mark
     quint32 surplus = 0;                // in front of `used`
-};
 
-TextBlocks::TextBlocks() : largeBlocks_(largestBlockSize) {}
-
-TextBlocks::~TextBlocks() = default;
-
-void TextBlocks::clear()
-{
-    blocks_.clear();
-}
-
-const char* TextBlocks::blockData(int block) const
-{
-    return blocks_[size_t(block)]->data.get();
-}
-
-std::vector<Piece> TextBlocks::store(QByteArrayView utf8)
-{
-    std::vector<Piece> stored;
-    const char* from = utf8.data();
-    qint64 left = utf8.size();
-    while (left > 0) {
-        if (blocks_.empty() || blocks_.back()->used == blocks_.back()->capacity) {
-            const int shift = int(std::min<size_t>(blocks_.size(), 6));
-            const quint32 size = std::min(firstBlockSize << shift, largestBlockSize);
-            char* bytes = size == largestBlockSize ? largeBlocks_.take() : AllocateBlock(size);
-            blocks_.push_back(std::make_unique<Block>(bytes, size));
-        }
-        Block& block = *blocks_.back();
-        const auto length = quint32(std::min<qint64>(left, block.capacity - block.used));
-        char* const start = block.data.get() + block.used;
-        std::memcpy(start, from, length);
-        const auto firstLineFeed = quint32(block.lineFeeds.size());
+    // Notes the LFs and unit marks of the `length` bytes after `used`;
+    // returns their surplus of bytes over units.
+    quint32 mark(quint32 length)
+    {
+        const char* const start = data + used;
         const char* const end = start + length;
         for (const char* at = start; at < end; ++at) {
             at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
             if (!at)
                 break;
-            block.lineFeeds.push_back(quint32(at - block.data.get()));
+            lineFeeds.push_back(quint32(at - data));
         }
-        const quint32 surplus = countUnits(block, length);
-        stored.push_back({int(blocks_.size() - 1), block.used, length, firstLineFeed,
+        quint32 counted = 0;
+        for (quint32 at = used, stop = used + length; at < stop;) {
+            const quint32 next = (at / unitMarkSpacing + 1) * unitMarkSpacing;
+            const quint32 to = std::min(stop, next);
+            counted += Utf16Units::surplus(data + at, to - at);
+            at = to;
+            if (at == next)
+                surplusAt.push_back(surplus + counted);
+        }
+        surplus += counted;
+        used += length;
+        return counted;
+    }
+    void unmark()
+    {
+        used = 0;
+        lineFeeds.clear();
+        surplusAt.assign(1, 0);
+        surplus = 0;
+    }
+};
+
+struct TextBlocks::Stored : Block {
+    Stored(char* bytes, quint32 size) : owned(bytes), capacity(size)
+    {
+        data = bytes;
+        surplusAt.reserve(size / unitMarkSpacing + 1);
+    }
+    std::unique_ptr<char[], FreeBytes> owned;
+    quint32 capacity;
+};
+
+struct TextBlocks::Made {
+    int generated = -1;
+    bool marked = false;
+    quint64 lastRead = 0;
+    PendingXml text;
+    Block block;
+};
+
+TextBlocks::TextBlocks() : largeBlocks_(largestBlockSize) {}
+
+TextBlocks::~TextBlocks()
+{
+    takeAhead();
+}
+
+void TextBlocks::clear()
+{
+    takeAhead();
+    lastMade_ = -1;
+    stored_.clear();
+    generated_.clear();
+    for (auto& made : made_) {
+        if (made && made->text.text().size() > keptMadeSize)
+            made.reset();
+        else if (made)
+            made->generated = -1;
+    }
+}
+
+std::vector<Piece> TextBlocks::store(QByteArrayView utf8)
+{
+    std::vector<Piece> pieces;
+    const char* from = utf8.data();
+    qint64 left = utf8.size();
+    while (left > 0) {
+        if (stored_.empty() || stored_.back()->used == stored_.back()->capacity) {
+            const int shift = int(std::min<size_t>(stored_.size(), 6));
+            const quint32 size = std::min(firstBlockSize << shift, largestBlockSize);
+            char* bytes = size == largestBlockSize ? largeBlocks_.take() : AllocateBlock(size);
+            stored_.push_back(std::make_unique<Stored>(bytes, size));
+        }
+        Stored& block = *stored_.back();
+        const auto length = quint32(std::min<qint64>(left, block.capacity - block.used));
+        const quint32 start = block.used;
+        std::memcpy(block.owned.get() + start, from, length);
+        const auto firstLineFeed = quint32(block.lineFeeds.size());
+        const quint32 surplus = block.mark(length);
+        pieces.push_back({int(stored_.size() - 1), start, length, firstLineFeed,
                           quint32(block.lineFeeds.size()) - firstLineFeed, surplus});
-        block.used += length;
         if (block.used == block.capacity)
             block.lineFeeds.shrink_to_fit();
         from += length;
         left -= length;
     }
-    return stored;
+    return pieces;
+}
+
+Piece TextBlocks::generate(GeneratedRun run, quint32 length, quint32 lineFeeds, quint32 surplus)
+{
+    generated_.emplace_back(std::move(run), length);
+    return {-int(generated_.size()), 0, length, 0, lineFeeds, surplus};
+}
+
+const TextBlocks::Block& TextBlocks::text(int block, bool marked) const
+{
+    return isGeneratedBlock(block) ? made(generatedIndex(block), marked) : *stored_[size_t(block)];
+}
+
+const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
+{
+    ++reads_;
+    Made* slot = nullptr;
+    for (auto& made : made_) {
+        if (made && made->generated == generated) {
+            slot = made.get();
+            break;
+        }
+    }
+    if (!slot) {
+        // The one read longest ago, or a slot not used yet.
+        auto oldest = std::min_element(made_.begin(), made_.end(), [](const auto& a, const auto& b) {
+            return (a ? a->lastRead + 1 : 0) < (b ? b->lastRead + 1 : 0);
+        });
+        if (!*oldest || (*oldest)->text.text().size() > keptMadeSize)
+            *oldest = std::make_unique<Made>();
+        std::unique_ptr<Made> ahead = takeAhead();
+        if (ahead && ahead->generated == generated)
+            std::swap(ahead, *oldest);
+        slot = oldest->get();
+        const quint32 length = generated_[size_t(generated)].second;
+        if (slot->generated != generated) {
+            const GeneratedRun& run = generated_[size_t(generated)].first;
+            slot->text.clear();
+            run.rows->write(run.line, run.count, run.useRowTags, slot->text);
+            slot->generated = generated;
+        }
+        Q_ASSERT(slot->text.text().size() == length);
+        madeBytes_ += length;
+        slot->marked = false;
+        slot->block.data = slot->text.text().data();
+        slot->block.unmark();
+        slot->block.used = length;
+        const int next = generated + (generated == lastMade_ - 1 ? -1 : 1);
+        lastMade_ = generated;
+        makeAhead(next, std::move(ahead));
+    }
+    slot->lastRead = reads_;
+    if (marked && !slot->marked) {
+        slot->block.unmark();
+        slot->block.lineFeeds.reserve(generated_[size_t(generated)].second / 16);
+        slot->block.mark(generated_[size_t(generated)].second);
+        slot->marked = true;
+    }
+    return slot->block;
+}
+
+const char* TextBlocks::bytes(const Piece& piece) const
+{
+    return text(piece.block, false).data + piece.start;
+}
+
+void TextBlocks::makeAhead(int generated, std::unique_ptr<Made> spare) const
+{
+    if (generated < 0 || size_t(generated) >= generated_.size())
+        return;
+    for (const auto& made : made_) {
+        if (made && made->generated == generated)
+            return;
+    }
+    if (!spare || spare->text.text().size() > keptMadeSize)
+        spare = std::make_unique<Made>();
+    spare->generated = -1;
+    ahead_ = std::async(std::launch::async, [made = std::move(spare), run = generated_[size_t(generated)].first,
+                                             generated]() mutable {
+        made->text.clear();
+        run.rows->write(run.line, run.count, run.useRowTags, made->text);
+        made->generated = generated;
+        return std::move(made);
+    });
+}
+
+std::unique_ptr<TextBlocks::Made> TextBlocks::takeAhead() const
+{
+    return ahead_.valid() ? ahead_.get() : nullptr;
 }
 
 Piece TextBlocks::pieceOf(int block, quint32 start, quint32 length) const
 {
-    const std::vector<quint32>& feeds = blocks_[size_t(block)]->lineFeeds;
+    const std::vector<quint32>& feeds = text(block, true).lineFeeds;
     const auto first = std::lower_bound(feeds.begin(), feeds.end(), start);
     const auto last = std::lower_bound(first, feeds.end(), start + length);
     return {block, start, length, quint32(first - feeds.begin()), quint32(last - first),
             surplusBefore(block, start + length) - surplusBefore(block, start)};
 }
 
-quint32 TextBlocks::countUnits(Block& block, quint32 length)
-{
-    quint32 counted = 0;
-    for (quint32 at = block.used, end = block.used + length; at < end;) {
-        const quint32 mark = (at / unitMarkSpacing + 1) * unitMarkSpacing;
-        const quint32 stop = std::min(end, mark);
-        counted += Utf16Units::surplus(block.data.get() + at, stop - at);
-        at = stop;
-        if (at == mark)
-            block.surplusAt.push_back(block.surplus + counted);
-    }
-    block.surplus += counted;
-    return counted;
-}
-
 quint32 TextBlocks::surplusBefore(int block, quint32 at) const
 {
-    const Block& stored = *blocks_[size_t(block)];
+    const Block& marked = text(block, true);
     const quint32 mark = at / unitMarkSpacing;
     const quint32 from = mark * unitMarkSpacing;
     unitScans_ += at - from;
-    return stored.surplusAt[mark] + Utf16Units::surplus(stored.data.get() + from, at - from);
+    return marked.surplusAt[mark] + Utf16Units::surplus(marked.data + from, at - from);
 }
 
 qint64 TextBlocks::unitsBefore(const Piece& piece, quint32 length) const
@@ -121,9 +256,9 @@ qint64 TextBlocks::unitsBefore(const Piece& piece, quint32 length) const
 
 quint32 TextBlocks::bytesForUnits(const Piece& piece, qint64 units) const
 {
-    const Block& stored = *blocks_[size_t(piece.block)];
+    const Block& marked = text(piece.block, true);
     const quint32 end = piece.start + piece.length;
-    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - stored.surplusAt[mark]; };
+    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - marked.surplusAt[mark]; };
     const qint64 wanted = piece.start - qint64(surplusBefore(piece.block, piece.start)) + units;
     // Start from the last mark inside the piece that the wanted unit is not in front of.
     quint32 from = piece.start;
@@ -138,18 +273,18 @@ quint32 TextBlocks::bytesForUnits(const Piece& piece, qint64 units) const
         }
     }
     const qint64 left = wanted - (from - qint64(surplusBefore(piece.block, from)));
-    const size_t taken = Utf16Units::bytesFor(stored.data.get() + from, end - from, left);
+    const size_t taken = Utf16Units::bytesFor(marked.data + from, end - from, left);
     unitScans_ += qint64(taken);
     return from + quint32(taken) - piece.start;
 }
 
 quint32 TextBlocks::lineFeedIn(const Piece& piece, qint64 n) const
 {
-    return blocks_[size_t(piece.block)]->lineFeeds[size_t(piece.firstLineFeed + n)] - piece.start;
+    return text(piece.block, true).lineFeeds[size_t(piece.firstLineFeed + n)] - piece.start;
 }
 
 qint64 TextBlocks::lineFeedsBefore(const Piece& piece, quint32 length) const
 {
-    const auto first = blocks_[size_t(piece.block)]->lineFeeds.begin() + piece.firstLineFeed;
+    const auto first = text(piece.block, true).lineFeeds.begin() + piece.firstLineFeed;
     return std::lower_bound(first, first + piece.lineFeeds, piece.start + length) - first;
 }

@@ -5,26 +5,53 @@
 
 #include <QByteArrayView>
 
+#include <array>
+#include <future>
 #include <memory>
 #include <vector>
 
-// Where the document's text is stored: blocks that are only ever appended
-// to, so their bytes never move or change, with the LFs of each block
-// indexed as the text arrives. Edits refer to the stored text by pieces.
+class XmlRows;
+
+// Rows of a conversion that XmlRows makes again when their text is asked for.
+struct GeneratedRun {
+    std::shared_ptr<const XmlRows> rows;
+    qsizetype line = 0;  // where the first data line starts in the table text
+    qsizetype next = 0;  // where the line after the last one starts
+    qint64 count = 0;    // data lines
+    bool useRowTags = true;
+};
+
+// Where the document's text is. Stored blocks hold text that came as text
+// (typed, pasted, or written by a conversion as it stands) and are only ever
+// appended to, so their bytes never move or change; generated blocks hold
+// runs of a conversion's rows, and their text is made when it is read and
+// kept in a small cache of recently made blocks. The LFs and the UTF-16
+// marks of a block are noted as its text is stored, or made. Edits refer to
+// the text by pieces of blocks.
 class TextBlocks {
 public:
     TextBlocks();
-    ~TextBlocks();
+    ~TextBlocks();  // waits for a block being made ahead
     TextBlocks(const TextBlocks&) = delete;
     TextBlocks& operator=(const TextBlocks&) = delete;
 
     void clear();
     // Copies `utf8` in after the text stored before; the pieces it now fills, in order.
     std::vector<Piece> store(QByteArrayView utf8);
-    // The piece of a block's stored text, with the LFs that lie in it.
+    // A block made of `run`: `length` bytes with `lineFeeds` LFs and `surplus`
+    // bytes beyond their UTF-16 units, as the conversion counted them. The piece of all of it.
+    Piece generate(GeneratedRun run, quint32 length, quint32 lineFeeds, quint32 surplus);
+    // The piece of a block's text, with the LFs that lie in it.
     Piece pieceOf(int block, quint32 start, quint32 length) const;
 
-    const char* bytes(const Piece& piece) const { return blockData(piece.block) + piece.start; }
+    // Whether the piece is of a generated block, and the rows that make it:
+    // all of its block, of which the piece holds the bytes from piece.start on.
+    static bool isGenerated(const Piece& piece) { return piece.block < 0; }
+    const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
+
+    // The piece's bytes: for a generated block valid until seven other
+    // generated blocks have been read.
+    const char* bytes(const Piece& piece) const;
     // Where the piece's n-th LF is, counted from the piece's start.
     quint32 lineFeedIn(const Piece& piece, qint64 n) const;
     // How many of the piece's LFs lie in its first `length` bytes.
@@ -37,16 +64,31 @@ public:
     // Stored bytes read so far to count units: each question reads at most
     // a stretch between two marks, however long the text in front.
     qint64 unitScans() const { return unitScans_; }
+    // Bytes of generated blocks made so far.
+    qint64 madeBytes() const { return madeBytes_; }
 
 private:
     struct Block;
-    const char* blockData(int block) const;
-    // Counts the block's bytes from `used` on as they are stored, marking the way.
-    quint32 countUnits(Block& block, quint32 length);
+    struct Stored;
+    struct Made;
+    // The block's text; with `marked` its LFs and units marks too.
+    const Block& text(int block, bool marked) const;
+    const Block& made(int generated, bool marked) const;
+    // Makes the block that follows the one just made, in the direction the
+    // reading goes, on another thread, into `spare` when there is one.
+    void makeAhead(int generated, std::unique_ptr<Made> spare) const;
+    // Waits for the block being made ahead; null when none is.
+    std::unique_ptr<Made> takeAhead() const;
     // Bytes minus units in front of `at` in the block, read from the mark before it.
     quint32 surplusBefore(int block, quint32 at) const;
 
-    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<std::unique_ptr<Stored>> stored_;
+    std::vector<std::pair<GeneratedRun, quint32>> generated_;  // with its length
+    mutable std::array<std::unique_ptr<Made>, 8> made_;
+    mutable std::future<std::unique_ptr<Made>> ahead_;
+    mutable int lastMade_ = -1;
+    mutable quint64 reads_ = 0;
+    mutable qint64 madeBytes_ = 0;
     BlockPreparer largeBlocks_;
     mutable qint64 unitScans_ = 0;
 };

@@ -1,5 +1,9 @@
 #include "preview/preview_document.h"
 
+#include "convert/convert_to_xml.h"
+#include "preview/document_search.h"
+#include "preview/document_sink.h"
+
 #include <QTest>
 
 #include <random>
@@ -60,6 +64,74 @@ QByteArray sampleText(qint64 size)
     }
     text.truncate(size);
     return text;
+}
+
+// A table of many rows whose values hold accents, a character outside the
+// BMP, markup to escape and, quoted, separators and line breaks.
+QByteArray sampleTable(int rows)
+{
+    QByteArray text = "id,name,note";
+    for (int n = 1; n <= rows; ++n) {
+        text += "\r\n" + QByteArray::number(n) + (n % 7 ? ",caf\xC3\xA9 " : ",\xF0\x9F\x98\x80 ") + QByteArray::number(n * 3);
+        text += n % 11 ? ",a&b<c " + QByteArray(n % 50, 'x') : ",\"two,\r\nlines\"";
+    }
+    return text;
+}
+
+// The conversion's text as it comes, stored.
+class StoredSink : public XmlSink {
+public:
+    explicit StoredSink(PreviewDocument& document) : document_(document) {}
+    void clear() override { document_.clear(); }
+    void append(QByteArrayView utf8) override { document_.append(utf8); }
+
+private:
+    PreviewDocument& document_;
+};
+
+// Converts the table under the default options, the use-row-tags flag
+// switched now and then while the conversion yields, between rows and
+// inside them.
+void convert(const QByteArray& table, XmlSink& sink)
+{
+    bool useRowTags = true;
+    int yields = 0;
+    XmlOptionReaders options;
+    options.separator = [] { return QStringLiteral(","); };
+    options.xmlTag = [] { return QStringLiteral("XML"); };
+    options.rowTag = [] { return QStringLiteral("row"); };
+    options.headerRow = [] { return true; };
+    options.useRowTags = [&] { return useRowTags; };
+    ConversionHooks hooks{[](double) {}, [&] { useRowTags ^= ++yields % 4001 == 0; }, [](bool) {}};
+    StepTrap trap(QString(), [](const QString& description, const QString&, int) { QFAIL(qPrintable(description)); });
+    ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::applyChanges);
+}
+
+// The first difference between a document and the same text stored whole, as
+// a reader of either sees it: text, lines, UTF-16 positions and find results.
+QString differs(const PreviewDocument& document, const PreviewDocument& whole)
+{
+    const QByteArray text = whole.toUtf8();
+    if (QString error = mismatch(document, text); !error.isEmpty())
+        return error;
+    if (document.utf16Size() != whole.utf16Size())
+        return QStringLiteral("UTF-16 size differs");
+    for (qint64 at = 0; at < text.size(); at += 4093) {
+        if (document.utf16Of(at) != whole.utf16Of(at) || document.offsetOfUtf16(at) != whole.offsetOfUtf16(at))
+            return QStringLiteral("UTF-16 position differs at %1").arg(at);
+    }
+    for (const QString& wanted : {QStringLiteral("<id>2999</id>"), QStringLiteral("CAFÉ 333"),
+                                  QStringLiteral("\U0001F600 21"), QStringLiteral("two,\r\nlines"),
+                                  QStringLiteral("typed")}) {
+        for (qint64 from : {qint64(0), text.size() / 2, text.size()}) {
+            for (bool backwards : {false, true}) {
+                if (DocumentSearch(document, wanted, false).find(from, backwards)
+                    != DocumentSearch(whole, wanted, false).find(from, backwards))
+                    return QStringLiteral("find %1 from %2 differs").arg(wanted).arg(from);
+            }
+        }
+    }
+    return {};
 }
 }
 
@@ -313,7 +385,65 @@ private slots:
         QVERIFY(!document.canUndo());
         QVERIFY(document.isEmpty());
     }
+
+    void generatedRowsReadAsTheTextStoredWhole();
 };
+
+// The rows of a conversion are made again when read, and nothing tells them
+// from the same text stored whole: random edits (many over the ends of the
+// generated blocks), undo and redo are made on both, and each step is
+// compared line by line, by UTF-16 position, by find and by the bytes copied
+// or saved.
+void TestPreviewDocument::generatedRowsReadAsTheTextStoredWhole()
+{
+    const QByteArray table = sampleTable(3000);
+    PreviewDocument generated, whole;
+    DocumentSink sink(generated);
+    convert(table, sink);
+    sink.push();
+    StoredSink stored(whole);
+    convert(table, stored);
+    int blocks = 0;
+    generated.forEachChunk([&](QByteArrayView) { ++blocks; });
+    QVERIFY2(blocks > 5, qPrintable(QString::number(blocks)));
+    QCOMPARE(differs(generated, whole), QString());
+    QVERIFY(generated.madeBytes() > 0);
+
+    // Block ends, where edits are most likely to go wrong.
+    QList<qint64> ends;
+    qint64 at = 0;
+    generated.forEachChunk([&](QByteArrayView chunk) { ends << (at += chunk.size()); });
+    std::mt19937 random(20);
+    static const QByteArray inserts[] = {"", "typed", "\r\n", "\xC3\xA9\n", "\xF0\x9F\x98\x80", QByteArray(70000, 'y')};
+    for (int i = 0; i < 40; ++i) {
+        const qint64 size = whole.size();
+        const qint64 near = ends[i % ends.size()] + qint64(random() % 9) - 4;
+        const qint64 offset = whole.validPosition(i % 3 ? std::clamp<qint64>(near, 0, size) : qint64(random() % size));
+        const qint64 length = std::min<qint64>(size - offset, i % 4 == 0 ? 100000 : random() % 12);
+        const QByteArray& text = inserts[random() % std::size(inserts)];
+        const auto kind = PreviewDocument::Kind(i % 3);
+        generated.replace(offset, length, text, kind);
+        whole.replace(offset, length, text, kind);
+        // A selection over the edit and the blocks beside it, copied.
+        QCOMPARE(generated.mid(offset - 70000, 150000), whole.mid(offset - 70000, 150000));
+        if (i % 8 == 7) {
+            QString error = differs(generated, whole);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+    }
+    for (int undone = 0; generated.canUndo(); ++undone) {
+        QVERIFY(whole.canUndo());
+        QCOMPARE(generated.undo(), whole.undo());
+        if (undone % 10 == 0)
+            QCOMPARE(differs(generated, whole), QString());
+    }
+    QVERIFY(!whole.canUndo());
+    QCOMPARE(differs(generated, whole), QString());
+    while (whole.canRedo())
+        QCOMPARE(generated.redo(), whole.redo());
+    QVERIFY(!generated.canRedo());
+    QCOMPARE(differs(generated, whole), QString());
+}
 
 QTEST_GUILESS_MAIN(TestPreviewDocument)
 #include "test_preview_document.moc"

@@ -1,0 +1,40 @@
+#include "convert/xml_rows.h"
+
+#include "convert/convert_to_xml.h"
+#include "convert/line_reader.h"
+
+XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
+                 const QByteArray& rowTag)
+    : text_(std::move(text)), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names))
+{
+    const QByteArray rowStart = " <" + rowTag + ">\r\n", rowEnd = " </" + rowTag + ">\r\n";
+    for (const bool useRowTags : {false, true}) {
+        const QByteArray indent = IndentSpaces(useRowTags ? 2 : 1).toUtf8();
+        std::vector<QByteArray>& between = between_[useRowTags];
+        between.emplace_back(useRowTags ? rowStart : QByteArray());
+        for (const FieldTags& tags : names_) {
+            between.back() += indent + tags.open;
+            between.push_back(tags.close);
+        }
+        if (useRowTags)
+            between.back() += rowEnd;
+    }
+}
+
+void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const
+{
+    LineReader lines = LineReader::resumeAt(text_, separator_, quotes_, line);
+    const std::vector<QByteArray>& between = between_[useRowTags];
+    std::vector<RawField> values;
+    values.reserve(names_.size());
+    for (qint64 i = 0; i < count; ++i) {
+        values.clear();
+        splitFields(lines.next(), separator_, quotes_, qsizetype(names_.size()), values);
+        out.put(between[0]);
+        for (size_t k = 0; k < names_.size(); ++k) {
+            if (k < values.size())
+                out.putValue(values[k]);
+            out.put(between[k + 1]);
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "convert/pending_xml.h"
+#include "convert/raw_field.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+// The element texts of one field name, made once per conversion.
+struct FieldTags {
+    QByteArray open;   // "<" + name + ">"
+    QByteArray close;  // "</" + name + ">" + CR LF
+};
+
+// The XML of a conversion's data lines, made again from the table text
+// whenever it is asked for, byte for byte as the conversion wrote it: what
+// the conversion fixed (the text, the separating character, the field names
+// and the row tag) is kept here, the use-row-tags flag is given per run.
+// Making rows only reads, so any thread may do it.
+class XmlRows {
+public:
+    XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
+            const QByteArray& rowTag);
+
+    // Appends the XML of `count` data lines, the first of which starts at
+    // `line` in the text, to `out`.
+    void write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const;
+
+    // One field element as the conversion writes it: indentation, start
+    // tag, the value (none when `value` is null) and end tag.
+    static void putField(PendingXml& out, const QByteArray& indent, const FieldTags& tags, const RawField* value)
+    {
+        out.put(indent);
+        out.put(tags.open);
+        if (value)
+            out.putValue(*value);
+        out.put(tags.close);
+    }
+
+private:
+    QByteArray text_;
+    QByteArray separator_;
+    bool quotes_;
+    std::vector<FieldTags> names_;
+    // Per value of the use-row-tags flag, what comes between the values of
+    // a row, joined so that a row costs few copies: what goes in front of the
+    // first value, then what follows each value up to the next one.
+    std::vector<QByteArray> between_[2];
+};
