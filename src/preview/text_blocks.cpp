@@ -71,7 +71,7 @@ std::vector<Piece> TextBlocks::store(QByteArrayView utf8)
         }
         const quint32 surplus = countUnits(block, length);
         stored.push_back({int(blocks_.size() - 1), block.used, length, firstLineFeed,
-                          quint32(block.lineFeeds.size()) - firstLineFeed, surplus});
+                          quint32(block.lineFeeds.size()) - firstLineFeed, qint32(surplus)});
         block.used += length;
         if (block.used == block.capacity)
             block.lineFeeds.shrink_to_fit();
@@ -105,13 +105,13 @@ quint32 TextBlocks::countUnits(Block& block, quint32 length)
     return counted;
 }
 
-quint32 TextBlocks::surplusBefore(int block, quint32 at) const
+qint32 TextBlocks::surplusBefore(int block, quint32 at) const
 {
     const Block& stored = *blocks_[size_t(block)];
     const quint32 mark = at / unitMarkSpacing;
     const quint32 from = mark * unitMarkSpacing;
     unitScans_ += at - from;
-    return stored.surplusAt[mark] + Utf16Units::surplus(stored.data.get() + from, at - from);
+    return qint32(stored.surplusAt[mark] + Utf16Units::surplus(stored.data.get() + from, at - from));
 }
 
 qint64 TextBlocks::unitsBefore(const Piece& piece, quint32 length) const
@@ -123,7 +123,7 @@ quint32 TextBlocks::bytesForUnits(const Piece& piece, qint64 units) const
 {
     const Block& stored = *blocks_[size_t(piece.block)];
     const quint32 end = piece.start + piece.length;
-    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - stored.surplusAt[mark]; };
+    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - qint32(stored.surplusAt[mark]); };
     const qint64 wanted = piece.start - qint64(surplusBefore(piece.block, piece.start)) + units;
     // Start from the last mark inside the piece that the wanted unit is not in front of.
     quint32 from = piece.start;

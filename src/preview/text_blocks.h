@@ -44,7 +44,8 @@ private:
     // Counts the block's bytes from `used` on as they are stored, marking the way.
     quint32 countUnits(Block& block, quint32 length);
     // Bytes minus units in front of `at` in the block, read from the mark before it.
-    quint32 surplusBefore(int block, quint32 at) const;
+    // The counts are kept modulo 2^32: in front of a cut four-byte lead it is -1.
+    qint32 surplusBefore(int block, quint32 at) const;
 
     std::vector<std::unique_ptr<Block>> blocks_;
     BlockPreparer largeBlocks_;
