@@ -31,7 +31,14 @@ public:
     // UTF-8, become U+FFFD.
     void putValue(const RawField& field)
     {
-        field.forEachPiece([&](QByteArrayView piece) { putEscaped(piece); });
+        if (!field.quoted) {
+            putEscaped(field.text);
+            return;
+        }
+        // Escaped as one text: a character may run across a quote the reading drops.
+        joined_.resize(0);
+        field.forEachPiece([&](QByteArrayView piece) { joined_.append(piece); });
+        putEscaped(joined_);
     }
 
 private:
@@ -44,6 +51,7 @@ private:
     void putEscaped(QByteArrayView text);
 
     QByteArray buffer_;
+    QByteArray joined_;  // a quoted value's pieces
     char* chars_ = nullptr;
     qsizetype used_ = 0;
     qsizetype capacity_ = 0;

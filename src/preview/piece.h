@@ -11,7 +11,9 @@ struct Piece {
     quint32 length;
     quint32 firstLineFeed;
     quint32 lineFeeds;
-    quint32 surplus = 0;  // bytes minus UTF-16 units
+    // Bytes minus UTF-16 units: below zero for a piece that ends in the lead
+    // of a four-byte sequence whose rest lies in the next piece.
+    qint32 surplus = 0;
 
     bool continuedBy(const Piece& next) const { return block == next.block && start + length == next.start; }
     void extendBy(const Piece& next)

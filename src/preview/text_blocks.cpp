@@ -133,7 +133,7 @@ std::vector<Piece> TextBlocks::store(QByteArrayView utf8)
         const auto firstLineFeed = quint32(block.lineFeeds.size());
         const quint32 surplus = block.mark(length);
         pieces.push_back({int(stored_.size() - 1), start, length, firstLineFeed,
-                          quint32(block.lineFeeds.size()) - firstLineFeed, surplus});
+                          quint32(block.lineFeeds.size()) - firstLineFeed, qint32(surplus)});
         if (block.used == block.capacity)
             block.lineFeeds.shrink_to_fit();
         from += length;
@@ -240,13 +240,13 @@ Piece TextBlocks::pieceOf(int block, quint32 start, quint32 length) const
             surplusBefore(block, start + length) - surplusBefore(block, start)};
 }
 
-quint32 TextBlocks::surplusBefore(int block, quint32 at) const
+qint32 TextBlocks::surplusBefore(int block, quint32 at) const
 {
     const Block& marked = text(block, true);
     const quint32 mark = at / unitMarkSpacing;
     const quint32 from = mark * unitMarkSpacing;
     unitScans_ += at - from;
-    return marked.surplusAt[mark] + Utf16Units::surplus(marked.data + from, at - from);
+    return qint32(marked.surplusAt[mark] + Utf16Units::surplus(marked.data + from, at - from));
 }
 
 qint64 TextBlocks::unitsBefore(const Piece& piece, quint32 length) const
@@ -258,7 +258,7 @@ quint32 TextBlocks::bytesForUnits(const Piece& piece, qint64 units) const
 {
     const Block& marked = text(piece.block, true);
     const quint32 end = piece.start + piece.length;
-    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - marked.surplusAt[mark]; };
+    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - qint32(marked.surplusAt[mark]); };
     const qint64 wanted = piece.start - qint64(surplusBefore(piece.block, piece.start)) + units;
     // Start from the last mark inside the piece that the wanted unit is not in front of.
     quint32 from = piece.start;

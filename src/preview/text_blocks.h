@@ -80,7 +80,8 @@ private:
     // Waits for the block being made ahead; null when none is.
     std::unique_ptr<Made> takeAhead() const;
     // Bytes minus units in front of `at` in the block, read from the mark before it.
-    quint32 surplusBefore(int block, quint32 at) const;
+    // The counts are kept modulo 2^32: in front of a cut four-byte lead it is -1.
+    qint32 surplusBefore(int block, quint32 at) const;
 
     std::vector<std::unique_ptr<Stored>> stored_;
     std::vector<std::pair<GeneratedRun, quint32>> generated_;  // with its length

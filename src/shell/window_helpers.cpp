@@ -197,16 +197,18 @@ std::optional<QCursor> LoadCursorFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray head = file.read(14);
+    // A plain array: read through a QByteArray, gcc's sanitizer builds warn
+    // that a short read could index past Qt's shared empty array.
+    char head[14];
     // An icon directory of type 2 (cursor); its first entry holds the hot spot.
-    if (head.size() < 14 || qFromLittleEndian<quint16>(head.constData()) != 0
-        || qFromLittleEndian<quint16>(head.constData() + 2) != 2)
+    if (file.read(head, sizeof head) != qint64(sizeof head) || qFromLittleEndian<quint16>(head) != 0
+        || qFromLittleEndian<quint16>(head + 2) != 2)
         return std::nullopt;
     file.close();
     QPixmap picture;
     if (!picture.load(path, "ICO"))
         return std::nullopt;
-    const int x = qFromLittleEndian<quint16>(head.constData() + 10);
-    const int y = qFromLittleEndian<quint16>(head.constData() + 12);
+    const int x = qFromLittleEndian<quint16>(head + 10);
+    const int y = qFromLittleEndian<quint16>(head + 12);
     return QCursor(picture, x, y);
 }

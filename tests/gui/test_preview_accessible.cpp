@@ -10,7 +10,7 @@ namespace {
 struct Told {
     QAccessible::Event type;
     int position = -1;  // of a change, or the caret
-    QString removed, inserted;
+    QString removed{}, inserted{};
     int selectionStart = -1, selectionEnd = -1;
 };
 QList<Told> told;
