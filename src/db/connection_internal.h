@@ -58,12 +58,15 @@ struct RecordSet::Cursor {
         QString name;
         SQLSMALLINT target = SQL_C_WCHAR;  // or SQL_C_CHAR (UTF-8), SQL_C_BINARY
         bool bit = false;                  // a BIT(1), shown as "0" or "1"
-        // Read as a C type and written as text on the fetching thread.
+        // Read as a C type and written as text by the reader as its block arrives.
         NativeKind native = NativeKind::none;
         int decimals = 0;      // a timestamp's fractional digits
         bool notNull = false;  // a null is then a date of all zeros
         size_t textAt = 0;     // where its text lies within a slot
         SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
+        // A long type (TEXT, BLOB), bound only in part: a longer value is
+        // read whole by the fetching thread.
+        bool longValue = false;
         // Where the column's values and lengths lie within one half of the
         // bound buffers.
         size_t valuesAt = 0;
@@ -92,7 +95,8 @@ struct RecordSet::Cursor {
     void detach();
     bool open() const { return bool(stmt); }
     const Column& column(int index) const;
-    const Column& current(int index) const;
+    // Column `index` of the current row, its value loaded.
+    const Column& current(int index);
     // The current row's value in either form.
     QStringView textOf(int index);
     QByteArrayView utf8Of(int index);
@@ -108,6 +112,7 @@ struct RecordSet::Cursor {
     std::vector<Column> columns;
     qint64 count = -1;
     bool atEnd = true;
+    bool loadPending = false;  // the current row's values are not loaded yet
     bool ran = false;
     QString text;  // the statement
 
@@ -116,6 +121,9 @@ private:
     void bindBlock();
     void fetch();
     void load();
+    // Loads the current row now, or when a value is first asked for if the
+    // row was prepared as a line: the table page then needs none of its values.
+    void loadRow();
     void readSingleRowsFromHere();
     void chooseNative(Column& column, SQLUSMALLINT number, SQLSMALLINT type, SQLSMALLINT digits,
                       SQLSMALLINT nullable);
@@ -123,6 +131,13 @@ private:
     bool linesPossible() const;
     void prepareLines(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
+    // The fetching thread's work: the next block into `slot`, and the long
+    // values that did not fit their buffers.
+    SQLRETURN fetchBlock(int slot, SQLULEN& rows);
+    SQLRETURN readLongValues(int slot, SQLULEN rows);
+    // Row `r` of column `c` in `slot`: false when the value is longer than
+    // its buffer and was not read whole; a null view for a null.
+    bool boundValue(int slot, const Column& c, SQLULEN r, QByteArrayView& value) const;
     void setValue(Column& column, const char* bytes, SQLLEN length);
 
     QStringDecoder utf8Decoder{QStringDecoder::Utf8,
@@ -150,7 +165,21 @@ private:
         SQLULEN rows = 0;
     };
     std::vector<SlotLines> slotLines;  // empty when rows are not prepared
+    std::vector<QByteArrayView> rowValues;  // one row's values while it is prepared
+    // Per slot, the long values read whole, in the order of their rows and columns.
+    struct LongValue {
+        SQLULEN row;
+        size_t column;
+        std::vector<char> bytes;
+    };
+    std::vector<std::vector<LongValue>> slotLongValues;
+    SQLULEN blockRows = 0;   // rows per block
+    SQLULEN nextToFetch = 1;  // the result's row number the fetching thread fetches next
 };
 
 // Room for a bound text value beyond its longest, see cursor.cpp.
 SQLLEN slackBytes(SQLSMALLINT target);
+// One value of the current row, whole, into `data`; `length` is its byte
+// count or SQL_NULL_DATA.
+SQLRETURN ReadWholeValue(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT target,
+                         std::vector<char>& data, SQLLEN& length);

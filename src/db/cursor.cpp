@@ -3,8 +3,10 @@
 #include <algorithm>
 
 namespace {
-// A column wider than this is read piece by piece instead of being bound.
+// A column wider than this, or of a long type, is bound only for values up
+// to longBoundBytes; a longer value is read whole on its own.
 constexpr SQLLEN maxBoundBytes = 64 * 1024;
+constexpr SQLLEN longBoundBytes = 2 * 1024;
 // The bound buffers of one block of rows, all columns together, and the
 // blocks the fetching thread may hold ready besides the one being read.
 constexpr SQLLEN blockBytes = 4 * 1024 * 1024;
@@ -106,7 +108,7 @@ void RecordSet::Cursor::run()
             bindBlock();
         fetch();
         if (!atEnd)
-            load();
+            loadRow();
     } catch (...) {
         // A query that could not run leaves the record set closed.
         detach();
@@ -153,20 +155,24 @@ void RecordSet::Cursor::describe()
         c.target = isBinary(type) ? SQL_C_BINARY : textTarget;
         c.bit = type == SQL_BIT;
         chooseNative(c, n, type, digits, nullable);
-        if (isLong(type) || size == 0)
-            continue;
-        // The longest value: a character takes up to four UTF-8 bytes or two
-        // UTF-16 units.
-        const SQLLEN octets = numericAttribute(stmt, n, SQL_DESC_OCTET_LENGTH);
-        SQLLEN longest = std::max(SQLLEN(size), octets);
-        if (c.target != SQL_C_BINARY) {
-            const SQLLEN unit = c.target == SQL_C_CHAR ? 1 : SQLLEN(sizeof(SQLWCHAR));
-            const SQLLEN display = numericAttribute(stmt, n, SQL_DESC_DISPLAY_SIZE);
-            longest = std::max({4 * SQLLEN(size), unit * display, octets});
+        SQLLEN bytes = maxBoundBytes + 1;
+        if (!isLong(type) && size != 0) {
+            // The longest value: a character takes up to four UTF-8 bytes or
+            // two UTF-16 units.
+            const SQLLEN octets = numericAttribute(stmt, n, SQL_DESC_OCTET_LENGTH);
+            SQLLEN longest = std::max(SQLLEN(size), octets);
+            if (c.target != SQL_C_BINARY) {
+                const SQLLEN unit = c.target == SQL_C_CHAR ? 1 : SQLLEN(sizeof(SQLWCHAR));
+                const SQLLEN display = numericAttribute(stmt, n, SQL_DESC_DISPLAY_SIZE);
+                longest = std::max({4 * SQLLEN(size), unit * display, octets});
+            }
+            bytes = longest + slackBytes(c.target);
         }
-        const SQLLEN bytes = longest + slackBytes(c.target);
-        if (bytes <= maxBoundBytes)
-            c.elementBytes = bytes + bytes % 2;  // keeps wide characters aligned
+        if (bytes > maxBoundBytes) {
+            c.longValue = true;
+            bytes = longBoundBytes + slackBytes(c.target);
+        }
+        c.elementBytes = bytes + bytes % 2;  // keeps wide characters aligned
     }
 }
 
@@ -198,7 +204,12 @@ void RecordSet::Cursor::bindBlock()
             slotBytes = aligned(slotBytes + rows * SQLULEN(nativeTextBytes));
         }
     }
-    slotBuffers.resize(slotCount * slotBytes);
+    blockRows = rows;
+    // Long values are read whole through a spare slot, which no block uses.
+    const bool anyLong = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.longValue; });
+    slotBuffers.resize((slotCount + (anyLong ? 1 : 0)) * slotBytes);
+    if (anyLong)
+        slotLongValues.resize(slotCount);
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& c = columns[i];
         const SQLSMALLINT target = c.native == NativeKind::none ? c.target : nativeTarget(c.native);
@@ -214,17 +225,65 @@ void RecordSet::Cursor::bindBlock()
     if (linesPossible())
         slotLines.resize(slotCount);
     // From here on only the fetcher's thread calls the driver, until it stops.
-    fetcher = std::make_unique<BlockFetcher>(slotCount, [this](int slot, SQLULEN& fetchedRows) {
-        bindOffset = SQLLEN(size_t(slot) * slotBytes);
-        const SQLRETURN rc = SQLFetch(stmt.get());
-        fetchedRows = driverFetched;
-        if (SQL_SUCCEEDED(rc)) {
-            writeNativeText(slot, fetchedRows);
-            if (!slotLines.empty())
-                prepareLines(slot, fetchedRows);
+    fetcher = std::make_unique<BlockFetcher>(
+        slotCount, [this](int slot, SQLULEN& fetchedRows) { return fetchBlock(slot, fetchedRows); });
+}
+
+// On the fetching thread, which does nothing but call the driver: the text
+// of a block is written by the reader while the next block is fetched.
+SQLRETURN RecordSet::Cursor::fetchBlock(int slot, SQLULEN& rows)
+{
+    bindOffset = SQLLEN(size_t(slot) * slotBytes);
+    SQLRETURN rc = SQLFetch(stmt.get());
+    rows = driverFetched;
+    if (SQL_SUCCEEDED(rc) && !slotLongValues.empty()) {
+        const SQLRETURN longRc = readLongValues(slot, rows);
+        if (!SQL_SUCCEEDED(longRc))
+            rc = longRc;
+    }
+    nextToFetch += rows;
+    return rc;
+}
+
+// Each value of a long column that is longer than its buffer is read whole:
+// its row is fetched alone into the spare slot, then the cursor is put back
+// at the end of the block.
+SQLRETURN RecordSet::Cursor::readLongValues(int slot, SQLULEN rows)
+{
+    std::vector<LongValue>& values = slotLongValues[size_t(slot)];
+    values.clear();
+    const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
+    SQLULEN positioned = rows;  // the row the cursor is on; `rows` while on the block
+    SQLRETURN rc = SQL_SUCCESS;
+    for (SQLULEN r = 0; r < rows; ++r) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column& c = columns[i];
+            const SQLLEN length = reinterpret_cast<const SQLLEN*>(base + c.lengthsAt)[r];
+            if (!c.longValue || (length != SQL_NO_TOTAL && length <= c.elementBytes - slackBytes(c.target)))
+                continue;
+            if (positioned == rows) {
+                bindOffset = SQLLEN(size_t(slotCount) * slotBytes);
+                rc = SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, number(1), 0);
+            }
+            if (SQL_SUCCEEDED(rc) && positioned != r)
+                rc = SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(nextToFetch + r));
+            positioned = r;
+            SQLLEN whole = 0;
+            LongValue value{r, i, {}};
+            if (SQL_SUCCEEDED(rc))
+                rc = ReadWholeValue(stmt.get(), SQLUSMALLINT(i + 1), c.target, value.bytes, whole);
+            if (!SQL_SUCCEEDED(rc))
+                return rc;
+            value.bytes.resize(size_t(std::max<SQLLEN>(whole, 0)));
+            values.push_back(std::move(value));
         }
-        return rc;
-    });
+    }
+    if (positioned == rows)
+        return SQL_SUCCESS;
+    rc = SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(nextToFetch + rows - 1));
+    if (SQL_SUCCEEDED(rc))
+        rc = SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, number(blockRows), 0);
+    return rc;
 }
 
 void RecordSet::Cursor::fetch()
@@ -252,6 +311,11 @@ void RecordSet::Cursor::fetch()
     check(block.rc, stmt);
     fetched = block.rows;
     atEnd = fetched == 0;
+    // The block's text is written here, while the fetching thread fetches
+    // the next one.
+    writeNativeText(reading, fetched);
+    if (!slotLines.empty())
+        prepareLines(reading, fetched);
 }
 
 void RecordSet::Cursor::load()
@@ -262,23 +326,20 @@ void RecordSet::Cursor::load()
             readData(SQLUSMALLINT(i + 1), c);
             continue;
         }
-        const char* slot = slotBuffers.data() + size_t(reading) * slotBytes;
-        const SQLLEN length = reinterpret_cast<const SQLLEN*>(slot + c.lengthsAt)[row];
-        if (length == SQL_NULL_DATA) {
-            c.setNull();
-            continue;
-        }
-        if (c.native != NativeKind::none) {
-            c.null = c.bothForms = false;
-            c.heldAsUtf8 = true;
-            c.utf8 = QByteArrayView(slot + c.textAt + row * SQLULEN(nativeTextBytes), length);
-            continue;
-        }
-        if (length == SQL_NO_TOTAL || length > c.elementBytes - slackBytes(c.target)) {
+        QByteArrayView value;
+        if (!boundValue(reading, c, row, value)) {
             readSingleRowsFromHere();
             return;
         }
-        setValue(c, slot + c.valuesAt + row * SQLULEN(c.elementBytes), length);
+        if (value.isNull()) {
+            c.setNull();
+        } else if (c.native != NativeKind::none) {
+            c.null = c.bothForms = false;
+            c.heldAsUtf8 = true;
+            c.utf8 = value;
+        } else {
+            setValue(c, value.data(), value.size());
+        }
     }
 }
 
@@ -295,9 +356,11 @@ void RecordSet::Cursor::readSingleRowsFromHere()
     for (Column& c : columns) {
         c.elementBytes = 0;
         c.native = NativeKind::none;
+        c.longValue = false;
     }
     slotBuffers = {};
     slotLines = {};
+    slotLongValues = {};
     check(SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(current)), stmt);
     blockStart = current;
     row = 0;
@@ -315,7 +378,7 @@ const RecordSet::Cursor::Column& RecordSet::Cursor::column(int index) const
     return columns[size_t(index)];
 }
 
-const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index) const
+const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index)
 {
     const Column& c = column(index);
     if (atEnd) {
@@ -323,17 +386,29 @@ const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index) const
               "operation requires a current record.",
               "24000");
     }
+    if (loadPending) {
+        loadPending = false;
+        load();
+    }
     return c;
+}
+
+void RecordSet::Cursor::loadRow()
+{
+    // Every value of a prepared row is in its block, so loading it later cannot fail.
+    loadPending = bound && !slotLines.empty() && row < slotLines[size_t(reading)].rows;
+    if (!loadPending)
+        load();
 }
 
 void RecordSet::Cursor::next()
 {
     current(0);  // there must be a row to move from
     if (bound && ++row < fetched) {
-        load();
+        loadRow();
         return;
     }
     fetch();
     if (!atEnd)
-        load();
+        loadRow();
 }

@@ -17,33 +17,45 @@ SQLLEN terminatorBytes(SQLSMALLINT target)
 
 // Reads one value of the current row with SQLGetData: a first piece, then,
 // when it did not fit, the rest in one piece as large as the driver says.
-void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
+SQLRETURN ReadWholeValue(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT target,
+                         std::vector<char>& data, SQLLEN& length)
 {
-    const SQLLEN terminator = terminatorBytes(c.target);
-    std::vector<char>& data = c.data;
+    const SQLLEN terminator = terminatorBytes(target);
     SQLLEN have = 0;
     SQLLEN room = pieceBytes;
     for (;;) {
         data.resize(size_t(have + room));
-        SQLLEN length = 0;
-        const SQLRETURN rc = SQLGetData(stmt.get(), number, c.target, data.data() + have, room, &length);
+        SQLLEN piece = 0;
+        const SQLRETURN rc = SQLGetData(stmt, number, target, data.data() + have, room, &piece);
         if (rc == SQL_NO_DATA)
             break;
-        check(rc, stmt);
-        if (length == SQL_NULL_DATA) {
-            c.setNull();
-            return;
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+        if (piece == SQL_NULL_DATA) {
+            length = SQL_NULL_DATA;
+            return SQL_SUCCESS;
         }
         const SQLLEN fits = room - terminator;
-        if (length != SQL_NO_TOTAL && length <= fits) {
-            have += length;
+        if (piece != SQL_NO_TOTAL && piece <= fits) {
+            have += piece;
             break;
         }
         have += fits;
         // What is left, or another piece as large when the driver cannot tell.
-        room = (length == SQL_NO_TOTAL ? fits : length - fits) + terminator;
+        room = (piece == SQL_NO_TOTAL ? fits : piece - fits) + terminator;
     }
-    setValue(c, data.data(), have);
+    length = have;
+    return SQL_SUCCESS;
+}
+
+void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
+{
+    SQLLEN length = 0;
+    check(ReadWholeValue(stmt.get(), number, c.target, c.data, length), stmt);
+    if (length == SQL_NULL_DATA)
+        c.setNull();
+    else
+        setValue(c, c.data.data(), length);
 }
 
 void RecordSet::Cursor::Column::setNull()
