@@ -95,7 +95,9 @@ struct RecordSet::Cursor {
     void detach();
     bool open() const { return bool(stmt); }
     const Column& column(int index) const;
-    // Column `index` of the current row, its value loaded.
+    // Column `index` of the current row; raises when there is none.
+    const Column& requireRow(int index) const;
+    // The same, its value loaded.
     const Column& current(int index);
     // The current row's value in either form.
     QStringView textOf(int index);

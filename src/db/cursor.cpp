@@ -378,7 +378,7 @@ const RecordSet::Cursor::Column& RecordSet::Cursor::column(int index) const
     return columns[size_t(index)];
 }
 
-const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index)
+const RecordSet::Cursor::Column& RecordSet::Cursor::requireRow(int index) const
 {
     const Column& c = column(index);
     if (atEnd) {
@@ -386,6 +386,12 @@ const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index)
               "operation requires a current record.",
               "24000");
     }
+    return c;
+}
+
+const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index)
+{
+    const Column& c = requireRow(index);
     if (loadPending) {
         loadPending = false;
         load();
@@ -403,7 +409,7 @@ void RecordSet::Cursor::loadRow()
 
 void RecordSet::Cursor::next()
 {
-    current(0);  // there must be a row to move from
+    requireRow(0);  // there must be a row to move from
     if (bound && ++row < fetched) {
         loadRow();
         return;
