@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 QString SelectStatement(const QString& table)
 {
@@ -97,12 +100,24 @@ void AppendField(QByteArray& text, QByteArrayView field)
 
 char* WriteField(char* out, QByteArrayView field)
 {
-    // Copied eight bytes at a time as they are looked at: one pass over a
-    // field that needs no quotes, which is nearly every field.
+    // Copied sixteen or eight bytes at a time as they are looked at: one
+    // pass over a field that needs no quotes, which is nearly every field.
     const char* p = field.data();
     const qsizetype size = field.size();
     char* o = out;
     qsizetype n = size;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; n >= 16; p += 16, o += 16, n -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (_mm_movemask_epi8(hits) != 0)
+            return writeQuoted(out, field);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    }
+#endif
     for (; n >= 8; p += 8, o += 8, n -= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
