@@ -179,8 +179,14 @@ private:
     SQLULEN nextToFetch = 1;  // the result's row number the fetching thread fetches next
 };
 
-// Room for a bound text value beyond its longest, see cursor.cpp.
-SQLLEN slackBytes(SQLSMALLINT target);
+// A bound text buffer holds one character more than the longest value can
+// have, besides the terminator: a value reaching into that spare room is
+// longer than the column said, or was cut short before a character of
+// several units by a driver that did not report it.
+inline SQLLEN slackBytes(SQLSMALLINT target)
+{
+    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
+}
 // One value of the current row, whole, into `data`; `length` is its byte
 // count or SQL_NULL_DATA.
 SQLRETURN ReadWholeValue(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT target,

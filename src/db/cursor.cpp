@@ -43,15 +43,6 @@ SQLPOINTER number(SQLULEN value)
 }
 }
 
-// A bound text buffer holds one character more than the longest value can
-// have, besides the terminator: a value reaching into that spare room is
-// longer than the column said, or was cut short before a character of
-// several units by a driver that did not report it.
-SQLLEN slackBytes(SQLSMALLINT target)
-{
-    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
-}
-
 RecordSet::Cursor::Cursor(Connection::Handles& connection, const QString& statement)
     : owner(&connection)
 {

@@ -16,6 +16,25 @@ bool RecordSet::Cursor::linesPossible() const
     });
 }
 
+namespace {
+constexpr SQLULEN prefetchRows = 4;
+
+// A long value read whole, by its row and column; false when there is none.
+template <class LongValues>
+[[gnu::noinline]] bool findLongValue(const LongValues& values, SQLULEN r, size_t column, QByteArrayView& value)
+{
+    const auto found = std::lower_bound(values.begin(), values.end(), std::pair(r, column),
+                                        [](const auto& v, const std::pair<SQLULEN, size_t>& at) {
+                                            return std::pair(v.row, v.column) < at;
+                                        });
+    if (found == values.end() || found->row != r || found->column != column)
+        return false;
+    // Never a null view: a value read whole is longer than its buffer.
+    value = QByteArrayView(found->bytes.data(), qsizetype(found->bytes.size()));
+    return true;
+}
+}
+
 bool RecordSet::Cursor::boundValue(int slot, const Column& c, SQLULEN r, QByteArrayView& value) const
 {
     const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
@@ -28,23 +47,13 @@ bool RecordSet::Cursor::boundValue(int slot, const Column& c, SQLULEN r, QByteAr
         value = QByteArrayView(base + c.textAt + r * SQLULEN(nativeTextBytes), length);
         return true;
     }
-    if (length != SQL_NO_TOTAL && length <= c.elementBytes - slackBytes(c.target)) {
+    if (length != SQL_NO_TOTAL && length <= c.elementBytes - slackBytes(c.target)) [[likely]] {
         value = QByteArrayView(base + c.valuesAt + r * SQLULEN(c.elementBytes), length);
         return true;
     }
-    if (!c.longValue)
-        return false;  // longer than its column said
-    const std::vector<LongValue>& values = slotLongValues[size_t(slot)];
-    const size_t column = size_t(&c - columns.data());
-    const auto found = std::lower_bound(values.begin(), values.end(), std::pair(r, column),
-                                        [](const LongValue& v, const std::pair<SQLULEN, size_t>& at) {
-                                            return std::pair(v.row, v.column) < at;
-                                        });
-    if (found == values.end() || found->row != r || found->column != column)
-        return false;
-    // Never a null view: a value read whole is longer than its buffer.
-    value = QByteArrayView(found->bytes.data(), qsizetype(found->bytes.size()));
-    return true;
+    // Longer than its column said, unless a long value read whole.
+    return c.longValue
+        && findLongValue(slotLongValues[size_t(slot)], r, size_t(&c - columns.data()), value);
 }
 
 void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
@@ -57,7 +66,16 @@ void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
     // QByteArray took a quarter of this work.
     std::vector<char>& text = out.text;
     size_t used = 0;
+    const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
     for (SQLULEN r = 0; r < rows; ++r) {
+        // The driver wrote the block on the other core: its values are asked
+        // for a few rows ahead, so that they arrive while this row is written.
+        if (r + prefetchRows < rows) {
+            for (const Column& c : columns) {
+                if (c.native == NativeKind::none)
+                    __builtin_prefetch(base + c.valuesAt + (r + prefetchRows) * SQLULEN(c.elementBytes));
+            }
+        }
         out.starts.push_back(qsizetype(used));
         size_t most = 0;
         for (size_t i = 0; i < columns.size(); ++i) {

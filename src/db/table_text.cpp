@@ -69,10 +69,17 @@ namespace {
 char* writeQuoted(char* out, QByteArrayView field)
 {
     *out++ = '"';
-    for (char c : field) {
-        if (c == '"')
+    // From quote to quote: a field holds few of them, if any.
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end) {
+        const auto* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+        const char* upTo = quote ? quote + 1 : end;
+        std::memcpy(out, p, size_t(upTo - p));
+        out += upTo - p;
+        if (quote)
             *out++ = '"';
-        *out++ = c;
+        p = upTo;
     }
     *out++ = '"';
     return out;
