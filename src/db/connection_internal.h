@@ -64,9 +64,6 @@ struct RecordSet::Cursor {
         bool notNull = false;  // a null is then a date of all zeros
         size_t textAt = 0;     // where its text lies within a slot
         SQLLEN elementBytes = 0;  // per row in the bound buffer; 0 when not bound
-        // A long type (TEXT, BLOB), bound only in part: a longer value is
-        // read whole by the fetching thread.
-        bool longValue = false;
         // Where the column's values and lengths lie within one half of the
         // bound buffers.
         size_t valuesAt = 0;
@@ -133,12 +130,10 @@ private:
     bool linesPossible() const;
     void prepareLines(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
-    // The fetching thread's work: the next block into `slot`, and the long
-    // values that did not fit their buffers.
+    // The fetching thread's work: the next block into `slot`.
     SQLRETURN fetchBlock(int slot, SQLULEN& rows);
-    SQLRETURN readLongValues(int slot, SQLULEN rows);
     // Row `r` of column `c` in `slot`: false when the value is longer than
-    // its buffer and was not read whole; a null view for a null.
+    // its buffer; a null view for a null.
     bool boundValue(int slot, const Column& c, SQLULEN r, QByteArrayView& value) const;
     void setValue(Column& column, const char* bytes, SQLLEN length);
 
@@ -168,15 +163,6 @@ private:
     };
     std::vector<SlotLines> slotLines;  // empty when rows are not prepared
     std::vector<QByteArrayView> rowValues;  // one row's values while it is prepared
-    // Per slot, the long values read whole, in the order of their rows and columns.
-    struct LongValue {
-        SQLULEN row;
-        size_t column;
-        std::vector<char> bytes;
-    };
-    std::vector<std::vector<LongValue>> slotLongValues;
-    SQLULEN blockRows = 0;   // rows per block
-    SQLULEN nextToFetch = 1;  // the result's row number the fetching thread fetches next
 };
 
 // A bound text buffer holds one character more than the longest value can
@@ -187,7 +173,3 @@ inline SQLLEN slackBytes(SQLSMALLINT target)
 {
     return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
 }
-// One value of the current row, whole, into `data`; `length` is its byte
-// count or SQL_NULL_DATA.
-SQLRETURN ReadWholeValue(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT target,
-                         std::vector<char>& data, SQLLEN& length);

@@ -4,7 +4,8 @@
 
 namespace {
 // A column wider than this, or of a long type, is bound only for values up
-// to longBoundBytes; a longer value is read whole on its own.
+// to longBoundBytes; from a row with a longer value on, the rows are read
+// one by one, every value whole.
 constexpr SQLLEN maxBoundBytes = 64 * 1024;
 constexpr SQLLEN longBoundBytes = 2 * 1024;
 // The bound buffers of one block of rows, all columns together, and the
@@ -159,10 +160,8 @@ void RecordSet::Cursor::describe()
             }
             bytes = longest + slackBytes(c.target);
         }
-        if (bytes > maxBoundBytes) {
-            c.longValue = true;
+        if (bytes > maxBoundBytes)
             bytes = longBoundBytes + slackBytes(c.target);
-        }
         c.elementBytes = bytes + bytes % 2;  // keeps wide characters aligned
     }
 }
@@ -195,12 +194,7 @@ void RecordSet::Cursor::bindBlock()
             slotBytes = aligned(slotBytes + rows * SQLULEN(nativeTextBytes));
         }
     }
-    blockRows = rows;
-    // Long values are read whole through a spare slot, which no block uses.
-    const bool anyLong = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.longValue; });
-    slotBuffers.resize((slotCount + (anyLong ? 1 : 0)) * slotBytes);
-    if (anyLong)
-        slotLongValues.resize(slotCount);
+    slotBuffers.resize(slotCount * slotBytes);
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& c = columns[i];
         const SQLSMALLINT target = c.native == NativeKind::none ? c.target : nativeTarget(c.native);
@@ -225,55 +219,8 @@ void RecordSet::Cursor::bindBlock()
 SQLRETURN RecordSet::Cursor::fetchBlock(int slot, SQLULEN& rows)
 {
     bindOffset = SQLLEN(size_t(slot) * slotBytes);
-    SQLRETURN rc = SQLFetch(stmt.get());
+    const SQLRETURN rc = SQLFetch(stmt.get());
     rows = driverFetched;
-    if (SQL_SUCCEEDED(rc) && !slotLongValues.empty()) {
-        const SQLRETURN longRc = readLongValues(slot, rows);
-        if (!SQL_SUCCEEDED(longRc))
-            rc = longRc;
-    }
-    nextToFetch += rows;
-    return rc;
-}
-
-// Each value of a long column that is longer than its buffer is read whole:
-// its row is fetched alone into the spare slot, then the cursor is put back
-// at the end of the block.
-SQLRETURN RecordSet::Cursor::readLongValues(int slot, SQLULEN rows)
-{
-    std::vector<LongValue>& values = slotLongValues[size_t(slot)];
-    values.clear();
-    const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
-    SQLULEN positioned = rows;  // the row the cursor is on; `rows` while on the block
-    SQLRETURN rc = SQL_SUCCESS;
-    for (SQLULEN r = 0; r < rows; ++r) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const Column& c = columns[i];
-            const SQLLEN length = reinterpret_cast<const SQLLEN*>(base + c.lengthsAt)[r];
-            if (!c.longValue || (length != SQL_NO_TOTAL && length <= c.elementBytes - slackBytes(c.target)))
-                continue;
-            if (positioned == rows) {
-                bindOffset = SQLLEN(size_t(slotCount) * slotBytes);
-                rc = SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, number(1), 0);
-            }
-            if (SQL_SUCCEEDED(rc) && positioned != r)
-                rc = SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(nextToFetch + r));
-            positioned = r;
-            SQLLEN whole = 0;
-            LongValue value{r, i, {}};
-            if (SQL_SUCCEEDED(rc))
-                rc = ReadWholeValue(stmt.get(), SQLUSMALLINT(i + 1), c.target, value.bytes, whole);
-            if (!SQL_SUCCEEDED(rc))
-                return rc;
-            value.bytes.resize(size_t(std::max<SQLLEN>(whole, 0)));
-            values.push_back(std::move(value));
-        }
-    }
-    if (positioned == rows)
-        return SQL_SUCCESS;
-    rc = SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(nextToFetch + rows - 1));
-    if (SQL_SUCCEEDED(rc))
-        rc = SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, number(blockRows), 0);
     return rc;
 }
 
@@ -347,11 +294,9 @@ void RecordSet::Cursor::readSingleRowsFromHere()
     for (Column& c : columns) {
         c.elementBytes = 0;
         c.native = NativeKind::none;
-        c.longValue = false;
     }
     slotBuffers = {};
     slotLines = {};
-    slotLongValues = {};
     check(SQLFetchScroll(stmt.get(), SQL_FETCH_ABSOLUTE, SQLLEN(current)), stmt);
     blockStart = current;
     row = 0;

@@ -17,45 +17,33 @@ SQLLEN terminatorBytes(SQLSMALLINT target)
 
 // Reads one value of the current row with SQLGetData: a first piece, then,
 // when it did not fit, the rest in one piece as large as the driver says.
-SQLRETURN ReadWholeValue(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT target,
-                         std::vector<char>& data, SQLLEN& length)
+void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
 {
-    const SQLLEN terminator = terminatorBytes(target);
+    const SQLLEN terminator = terminatorBytes(c.target);
+    std::vector<char>& data = c.data;
     SQLLEN have = 0;
     SQLLEN room = pieceBytes;
     for (;;) {
         data.resize(size_t(have + room));
-        SQLLEN piece = 0;
-        const SQLRETURN rc = SQLGetData(stmt, number, target, data.data() + have, room, &piece);
+        SQLLEN length = 0;
+        const SQLRETURN rc = SQLGetData(stmt.get(), number, c.target, data.data() + have, room, &length);
         if (rc == SQL_NO_DATA)
             break;
-        if (!SQL_SUCCEEDED(rc))
-            return rc;
-        if (piece == SQL_NULL_DATA) {
-            length = SQL_NULL_DATA;
-            return SQL_SUCCESS;
+        check(rc, stmt);
+        if (length == SQL_NULL_DATA) {
+            c.setNull();
+            return;
         }
         const SQLLEN fits = room - terminator;
-        if (piece != SQL_NO_TOTAL && piece <= fits) {
-            have += piece;
+        if (length != SQL_NO_TOTAL && length <= fits) {
+            have += length;
             break;
         }
         have += fits;
         // What is left, or another piece as large when the driver cannot tell.
-        room = (piece == SQL_NO_TOTAL ? fits : piece - fits) + terminator;
+        room = (length == SQL_NO_TOTAL ? fits : length - fits) + terminator;
     }
-    length = have;
-    return SQL_SUCCESS;
-}
-
-void RecordSet::Cursor::readData(SQLUSMALLINT number, Column& c)
-{
-    SQLLEN length = 0;
-    check(ReadWholeValue(stmt.get(), number, c.target, c.data, length), stmt);
-    if (length == SQL_NULL_DATA)
-        c.setNull();
-    else
-        setValue(c, c.data.data(), length);
+    setValue(c, data.data(), have);
 }
 
 void RecordSet::Cursor::Column::setNull()

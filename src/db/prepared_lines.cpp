@@ -18,21 +18,6 @@ bool RecordSet::Cursor::linesPossible() const
 
 namespace {
 constexpr SQLULEN prefetchRows = 4;
-
-// A long value read whole, by its row and column; false when there is none.
-template <class LongValues>
-[[gnu::noinline]] bool findLongValue(const LongValues& values, SQLULEN r, size_t column, QByteArrayView& value)
-{
-    const auto found = std::lower_bound(values.begin(), values.end(), std::pair(r, column),
-                                        [](const auto& v, const std::pair<SQLULEN, size_t>& at) {
-                                            return std::pair(v.row, v.column) < at;
-                                        });
-    if (found == values.end() || found->row != r || found->column != column)
-        return false;
-    // Never a null view: a value read whole is longer than its buffer.
-    value = QByteArrayView(found->bytes.data(), qsizetype(found->bytes.size()));
-    return true;
-}
 }
 
 bool RecordSet::Cursor::boundValue(int slot, const Column& c, SQLULEN r, QByteArrayView& value) const
@@ -51,9 +36,7 @@ bool RecordSet::Cursor::boundValue(int slot, const Column& c, SQLULEN r, QByteAr
         value = QByteArrayView(base + c.valuesAt + r * SQLULEN(c.elementBytes), length);
         return true;
     }
-    // Longer than its column said, unless a long value read whole.
-    return c.longValue
-        && findLongValue(slotLongValues[size_t(slot)], r, size_t(&c - columns.data()), value);
+    return false;  // longer than its buffer
 }
 
 void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
