@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,15 @@ int main(int argc, char** argv)
     CHECK(SQLExecDirect(stmt, (SQLCHAR*)query.c_str(), SQL_NTS));
     SQLSMALLINT columns = 0;
     CHECK(SQLNumResultCols(stmt, &columns));
-    std::vector<std::vector<char>> values(columns);
+    std::vector<std::unique_ptr<char[]>> values(columns);  // left untouched until the driver writes
     std::vector<std::vector<SQLLEN>> lengths(columns, std::vector<SQLLEN>(arrayRows));
     std::vector<SQLLEN> width(columns);
     for (SQLUSMALLINT i = 0; i < columns; ++i) {
         SQLULEN size = 0;
         CHECK(SQLDescribeCol(stmt, i + 1, nullptr, 0, nullptr, nullptr, &size, nullptr, nullptr));
         width[i] = SQLLEN(size < 16 ? 16 : size > 65536 ? 65536 : size) * 4 + 1;
-        values[i].resize(width[i] * arrayRows);
-        CHECK(SQLBindCol(stmt, i + 1, SQL_C_CHAR, values[i].data(), width[i], lengths[i].data()));
+        values[i].reset(new char[width[i] * arrayRows]);
+        CHECK(SQLBindCol(stmt, i + 1, SQL_C_CHAR, values[i].get(), width[i], lengths[i].data()));
     }
     SQLULEN fetched = 0;
     CHECK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)arrayRows, 0));
