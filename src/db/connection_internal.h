@@ -61,7 +61,7 @@ struct RecordSet::Cursor {
         QString name;
         SQLSMALLINT target = SQL_C_WCHAR;  // or SQL_C_CHAR (UTF-8), SQL_C_BINARY
         bool bit = false;                  // a BIT(1), shown as "0" or "1"
-        // Read as a C type and written as text on the fetching thread.
+        // Read as a C type and written as text by the reader as its block arrives.
         NativeKind native = NativeKind::none;
         int decimals = 0;      // a timestamp's fractional digits
         bool notNull = false;  // a null is then a date of all zeros
@@ -95,7 +95,10 @@ struct RecordSet::Cursor {
     void detach();
     bool open() const { return bool(stmt); }
     const Column& column(int index) const;
-    const Column& current(int index) const;
+    // Column `index` of the current row; raises when there is none.
+    const Column& requireRow(int index) const;
+    // The same, its value loaded.
+    const Column& current(int index);
     // The current row's value in either form.
     QStringView textOf(int index);
     QByteArrayView utf8Of(int index);
@@ -111,6 +114,7 @@ struct RecordSet::Cursor {
     std::vector<Column> columns;
     qint64 count = -1;
     bool atEnd = true;
+    bool loadPending = false;  // the current row's values are not loaded yet
     bool ran = false;
     QString text;  // the statement
 
@@ -119,6 +123,9 @@ private:
     void bindBlock();
     void fetch();
     void load();
+    // Loads the current row now, or when a value is first asked for if the
+    // row was prepared as a line: the table page then needs none of its values.
+    void loadRow();
     void readSingleRowsFromHere();
     void chooseNative(Column& column, SQLUSMALLINT number, SQLSMALLINT type, SQLSMALLINT digits,
                       SQLSMALLINT nullable);
@@ -126,6 +133,11 @@ private:
     bool linesPossible() const;
     void prepareLines(int slot, SQLULEN rows);
     void readData(SQLUSMALLINT number, Column& column);
+    // The fetching thread's work: the next block into `slot`.
+    SQLRETURN fetchBlock(int slot, SQLULEN& rows);
+    // Row `r` of column `c` in `slot`: false when the value is longer than
+    // its buffer; a null view for a null.
+    bool boundValue(int slot, const Column& c, SQLULEN r, QByteArrayView& value) const;
     void setValue(Column& column, const char* bytes, SQLLEN length);
 
     QStringDecoder utf8Decoder{QStringDecoder::Utf8,
@@ -153,7 +165,14 @@ private:
         SQLULEN rows = 0;
     };
     std::vector<SlotLines> slotLines;  // empty when rows are not prepared
+    std::vector<QByteArrayView> rowValues;  // one row's values while it is prepared
 };
 
-// Room for a bound text value beyond its longest, see cursor.cpp.
-SQLLEN slackBytes(SQLSMALLINT target);
+// A bound text buffer holds one character more than the longest value can
+// have, besides the terminator: a value reaching into that spare room is
+// longer than the column said, or was cut short before a character of
+// several units by a driver that did not report it.
+inline SQLLEN slackBytes(SQLSMALLINT target)
+{
+    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
+}

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 namespace {
-// A column wider than this is read piece by piece instead of being bound.
+// A column wider than this, or of a long type, is bound only for values up
+// to longBoundBytes; from a row with a longer value on, the rows are read
+// one by one, every value whole.
 constexpr SQLLEN maxBoundBytes = 64 * 1024;
+constexpr SQLLEN longBoundBytes = 2 * 1024;
 // The bound buffers of one block of rows, all columns together, and the
 // blocks the fetching thread may hold ready besides the one being read.
 constexpr SQLLEN blockBytes = 4 * 1024 * 1024;
@@ -39,15 +42,6 @@ SQLPOINTER number(SQLULEN value)
 {
     return reinterpret_cast<SQLPOINTER>(value);
 }
-}
-
-// A bound text buffer holds one character more than the longest value can
-// have, besides the terminator: a value reaching into that spare room is
-// longer than the column said, or was cut short before a character of
-// several units by a driver that did not report it.
-SQLLEN slackBytes(SQLSMALLINT target)
-{
-    return target == SQL_C_BINARY ? 0 : target == SQL_C_CHAR ? 4 + 1 : 3 * SQLLEN(sizeof(SQLWCHAR));
 }
 
 RecordSet::Cursor::Cursor(Connection::Handles& connection, const QString& statement)
@@ -108,7 +102,7 @@ void RecordSet::Cursor::run()
             bindBlock();
         fetch();
         if (!atEnd)
-            load();
+            loadRow();
     } catch (...) {
         // A query that could not run leaves the record set closed.
         detach();
@@ -155,20 +149,22 @@ void RecordSet::Cursor::describe()
         c.target = isBinary(type) ? SQL_C_BINARY : textTarget;
         c.bit = type == SQL_BIT;
         chooseNative(c, n, type, digits, nullable);
-        if (isLong(type) || size == 0)
-            continue;
-        // The longest value: a character takes up to four UTF-8 bytes or two
-        // UTF-16 units.
-        const SQLLEN octets = numericAttribute(stmt, n, SQL_DESC_OCTET_LENGTH);
-        SQLLEN longest = std::max(SQLLEN(size), octets);
-        if (c.target != SQL_C_BINARY) {
-            const SQLLEN unit = c.target == SQL_C_CHAR ? 1 : SQLLEN(sizeof(SQLWCHAR));
-            const SQLLEN display = numericAttribute(stmt, n, SQL_DESC_DISPLAY_SIZE);
-            longest = std::max({4 * SQLLEN(size), unit * display, octets});
+        SQLLEN bytes = maxBoundBytes + 1;
+        if (!isLong(type) && size != 0) {
+            // The longest value: a character takes up to four UTF-8 bytes or
+            // two UTF-16 units.
+            const SQLLEN octets = numericAttribute(stmt, n, SQL_DESC_OCTET_LENGTH);
+            SQLLEN longest = std::max(SQLLEN(size), octets);
+            if (c.target != SQL_C_BINARY) {
+                const SQLLEN unit = c.target == SQL_C_CHAR ? 1 : SQLLEN(sizeof(SQLWCHAR));
+                const SQLLEN display = numericAttribute(stmt, n, SQL_DESC_DISPLAY_SIZE);
+                longest = std::max({4 * SQLLEN(size), unit * display, octets});
+            }
+            bytes = longest + slackBytes(c.target);
         }
-        const SQLLEN bytes = longest + slackBytes(c.target);
-        if (bytes <= maxBoundBytes)
-            c.elementBytes = bytes + bytes % 2;  // keeps wide characters aligned
+        if (bytes > maxBoundBytes)
+            bytes = longBoundBytes + slackBytes(c.target);
+        c.elementBytes = bytes + bytes % 2;  // keeps wide characters aligned
     }
 }
 
@@ -216,17 +212,18 @@ void RecordSet::Cursor::bindBlock()
     if (linesPossible())
         slotLines.resize(slotCount);
     // From here on only the fetcher's thread calls the driver, until it stops.
-    fetcher = std::make_unique<BlockFetcher>(slotCount, [this](int slot, SQLULEN& fetchedRows) {
-        bindOffset = SQLLEN(size_t(slot) * slotBytes);
-        const SQLRETURN rc = SQLFetch(stmt.get());
-        fetchedRows = driverFetched;
-        if (SQL_SUCCEEDED(rc)) {
-            writeNativeText(slot, fetchedRows);
-            if (!slotLines.empty())
-                prepareLines(slot, fetchedRows);
-        }
-        return rc;
-    });
+    fetcher = std::make_unique<BlockFetcher>(
+        slotCount, [this](int slot, SQLULEN& fetchedRows) { return fetchBlock(slot, fetchedRows); });
+}
+
+// On the fetching thread, which does nothing but call the driver: the text
+// of a block is written by the reader while the next block is fetched.
+SQLRETURN RecordSet::Cursor::fetchBlock(int slot, SQLULEN& rows)
+{
+    bindOffset = SQLLEN(size_t(slot) * slotBytes);
+    const SQLRETURN rc = SQLFetch(stmt.get());
+    rows = driverFetched;
+    return rc;
 }
 
 void RecordSet::Cursor::fetch()
@@ -254,6 +251,11 @@ void RecordSet::Cursor::fetch()
     check(block.rc, stmt);
     fetched = block.rows;
     atEnd = fetched == 0;
+    // The block's text is written here, while the fetching thread fetches
+    // the next one.
+    writeNativeText(reading, fetched);
+    if (!slotLines.empty())
+        prepareLines(reading, fetched);
 }
 
 void RecordSet::Cursor::load()
@@ -264,23 +266,20 @@ void RecordSet::Cursor::load()
             readData(SQLUSMALLINT(i + 1), c);
             continue;
         }
-        const char* slot = slotBuffers.data() + size_t(reading) * slotBytes;
-        const SQLLEN length = reinterpret_cast<const SQLLEN*>(slot + c.lengthsAt)[row];
-        if (length == SQL_NULL_DATA) {
-            c.setNull();
-            continue;
-        }
-        if (c.native != NativeKind::none) {
-            c.null = c.bothForms = false;
-            c.heldAsUtf8 = true;
-            c.utf8 = QByteArrayView(slot + c.textAt + row * SQLULEN(nativeTextBytes), length);
-            continue;
-        }
-        if (length == SQL_NO_TOTAL || length > c.elementBytes - slackBytes(c.target)) {
+        QByteArrayView value;
+        if (!boundValue(reading, c, row, value)) {
             readSingleRowsFromHere();
             return;
         }
-        setValue(c, slot + c.valuesAt + row * SQLULEN(c.elementBytes), length);
+        if (value.isNull()) {
+            c.setNull();
+        } else if (c.native != NativeKind::none) {
+            c.null = c.bothForms = false;
+            c.heldAsUtf8 = true;
+            c.utf8 = value;
+        } else {
+            setValue(c, value.data(), value.size());
+        }
     }
 }
 
@@ -317,7 +316,7 @@ const RecordSet::Cursor::Column& RecordSet::Cursor::column(int index) const
     return columns[size_t(index)];
 }
 
-const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index) const
+const RecordSet::Cursor::Column& RecordSet::Cursor::requireRow(int index) const
 {
     const Column& c = column(index);
     if (atEnd) {
@@ -328,14 +327,32 @@ const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index) const
     return c;
 }
 
+const RecordSet::Cursor::Column& RecordSet::Cursor::current(int index)
+{
+    const Column& c = requireRow(index);
+    if (loadPending) {
+        loadPending = false;
+        load();
+    }
+    return c;
+}
+
+void RecordSet::Cursor::loadRow()
+{
+    // Every value of a prepared row is in its block, so loading it later cannot fail.
+    loadPending = bound && !slotLines.empty() && row < slotLines[size_t(reading)].rows;
+    if (!loadPending)
+        load();
+}
+
 void RecordSet::Cursor::next()
 {
-    current(0);  // there must be a row to move from
+    requireRow(0);  // there must be a row to move from
     if (bound && ++row < fetched) {
-        load();
+        loadRow();
         return;
     }
     fetch();
     if (!atEnd)
-        load();
+        loadRow();
 }

@@ -34,7 +34,7 @@ void RecordSet::Cursor::chooseNative(Column& c, SQLUSMALLINT n, SQLSMALLINT type
     }
 }
 
-// On the fetching thread: the text of every native value of a block,
+// By the reader, as a block arrives: the text of every native value in it,
 // written beside it; the length indicators then count its bytes.
 void RecordSet::Cursor::writeNativeText(int slot, SQLULEN rows)
 {

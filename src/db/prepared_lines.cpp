@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-// The rows of a block in table-text form, written by the fetching thread so
-// that the table page appends a whole row at once instead of each value.
+// The rows of a block in table-text form, written by the reader while the
+// fetching thread fetches the next block, so that the table page appends a
+// whole row at once instead of each value.
 
 bool RecordSet::Cursor::linesPossible() const
 {
@@ -15,40 +16,64 @@ bool RecordSet::Cursor::linesPossible() const
     });
 }
 
+namespace {
+constexpr SQLULEN prefetchRows = 4;
+}
+
+bool RecordSet::Cursor::boundValue(int slot, const Column& c, SQLULEN r, QByteArrayView& value) const
+{
+    const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
+    const SQLLEN length = reinterpret_cast<const SQLLEN*>(base + c.lengthsAt)[r];
+    if (length == SQL_NULL_DATA) {
+        value = {};
+        return true;
+    }
+    if (c.native != NativeKind::none) {
+        value = QByteArrayView(base + c.textAt + r * SQLULEN(nativeTextBytes), length);
+        return true;
+    }
+    if (length != SQL_NO_TOTAL && length <= c.elementBytes - slackBytes(c.target)) [[likely]] {
+        value = QByteArrayView(base + c.valuesAt + r * SQLULEN(c.elementBytes), length);
+        return true;
+    }
+    return false;  // longer than its buffer
+}
+
 void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
 {
     SlotLines& out = slotLines[size_t(slot)];
     out.starts.clear();
     out.rows = 0;
-    const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
+    rowValues.resize(columns.size());
     // Written straight into the buffer: appending a byte at a time through
-    // QByteArray took a quarter of this thread.
+    // QByteArray took a quarter of this work.
     std::vector<char>& text = out.text;
     size_t used = 0;
+    const char* base = slotBuffers.data() + size_t(slot) * slotBytes;
     for (SQLULEN r = 0; r < rows; ++r) {
+        // The driver wrote the block on the other core: its values are asked
+        // for a few rows ahead, so that they arrive while this row is written.
+        if (r + prefetchRows < rows) {
+            for (const Column& c : columns) {
+                if (c.native == NativeKind::none)
+                    __builtin_prefetch(base + c.valuesAt + (r + prefetchRows) * SQLULEN(c.elementBytes));
+            }
+        }
         out.starts.push_back(qsizetype(used));
         size_t most = 0;
-        for (const Column& c : columns) {
-            const SQLLEN length = reinterpret_cast<const SQLLEN*>(base + c.lengthsAt)[r];
-            if (length == SQL_NO_TOTAL || (c.native == NativeKind::none
-                                           && length > c.elementBytes - slackBytes(c.target))) {
-                // Longer than its buffer: this row and the rest go value by
-                // value; the last start ends the rows prepared.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            // A value longer than its buffer: this row and the rest go value
+            // by value; the last start ends the rows prepared.
+            if (!boundValue(slot, columns[i], r, rowValues[i]))
                 return;
-            }
-            most += size_t(FieldBytesAtMost(std::max<SQLLEN>(length, 0))) + 1;
+            most += size_t(FieldBytesAtMost(rowValues[i].size())) + 1;
         }
         if (text.size() < used + most)
             text.resize(std::max(2 * text.size(), used + most));
         char* o = text.data() + used;
-        for (const Column& c : columns) {
-            const SQLLEN length = reinterpret_cast<const SQLLEN*>(base + c.lengthsAt)[r];
-            if (length != SQL_NULL_DATA) {
-                const char* value = c.native != NativeKind::none
-                    ? base + c.textAt + r * SQLULEN(nativeTextBytes)
-                    : base + c.valuesAt + r * SQLULEN(c.elementBytes);
-                o = WriteField(o, QByteArrayView(value, length));
-            }
+        for (const QByteArrayView& value : rowValues) {
+            if (!value.isNull())
+                o = WriteField(o, value);
             *o++ = ',';
         }
         used = size_t(o - text.data());

@@ -61,7 +61,7 @@ QString RecordSet::fieldName(int index) const
 // that ran, and a column in range, need none of the checks in between.
 bool RecordSet::isNull(int index) const
 {
-    if (c_ && !c_->atEnd && size_t(index) < c_->columns.size())
+    if (c_ && !c_->atEnd && !c_->loadPending && size_t(index) < c_->columns.size())
         return c_->columns[size_t(index)].null;
     return withRows().current(index).null;
 }
@@ -73,7 +73,7 @@ QStringView RecordSet::text(int index) const
 
 QByteArrayView RecordSet::utf8(int index) const
 {
-    if (c_ && !c_->atEnd && size_t(index) < c_->columns.size()) {
+    if (c_ && !c_->atEnd && !c_->loadPending && size_t(index) < c_->columns.size()) {
         const Cursor::Column& c = c_->columns[size_t(index)];
         if (c.null || c.heldAsUtf8 || c.bothForms)
             return c.utf8;

@@ -42,7 +42,7 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
         return false;
     for (qint64 j = 0; j < count; ++j) {
         trap.step(138, [&] { hooks.progress(double(j + 1) / double(count) * 100.0); });
-        // A row the fetching thread prepared goes in whole; any other row
+        // A row prepared with its block goes in whole; any other row
         // value by value, where a value that cannot be read is reported.
         const QByteArrayView line = rows.preparedLine();
         if (!line.isNull() && columns == rows.fieldCount()) {

@@ -8,10 +8,11 @@ class TestTableText : public QObject {
 private slots:
     void fieldsQuotedOnlyWhenTheyMustBe()
     {
-        // Each special byte at every place of fields up to 20 bytes long: in
-        // the words of eight looked at together, and in the bytes after them.
+        // Each special byte at every place of fields up to 40 bytes long: in
+        // the blocks of sixteen and eight looked at together, and in the bytes after them;
+        // into a text and into raw memory alike.
         for (const char special : {',', '"', '\r', '\n'}) {
-            for (int length = 1; length <= 20; ++length) {
+            for (int length = 1; length <= 40; ++length) {
                 for (int at = 0; at < length; ++at) {
                     QByteArray field(length, 'a');
                     field[at] = special;
@@ -20,6 +21,8 @@ private slots:
                     QByteArray inner = field;
                     inner.replace("\"", "\"\"");
                     QCOMPARE(text, "x\"" + inner + '"');
+                    char out[FieldBytesAtMost(40)];
+                    QCOMPARE(QByteArray(out, WriteField(out, field) - out), text.mid(1));
                 }
             }
         }
@@ -28,6 +31,8 @@ private slots:
         QByteArray text;
         AppendField(text, plain);
         QCOMPARE(text, plain);
+        char out[FieldBytesAtMost(plain.size())];
+        QCOMPARE(QByteArray(out, WriteField(out, plain) - out), plain);
         AppendField(text, "");
         QCOMPARE(text, plain);
     }

@@ -130,7 +130,7 @@ private slots:
     {
         // The fetching thread's rows against the same table read one value at
         // a time: quotes, commas, line breaks, nulls, dates of all zeros,
-        // names needing quotes, and a long text that is read unbound.
+        // names needing quotes, and long texts read whole.
         ConnectionSettings native = testLogin();
         native.database = QStringLiteral("orvessa_native");
         const QList<std::pair<ConnectionSettings, QString>> tables = {
@@ -167,6 +167,34 @@ private slots:
             QCOMPARE(run.text, expected);
         }
         QVERIFY(prepared > 40000);  // the path was taken, not only its fallback
+    }
+
+    void longValuesInBlocks()
+    {
+        // TEXT and a VARCHAR too wide to bind whole, over several blocks:
+        // values on both sides of their buffers, quotes, line breaks, nulls.
+        Connection server;
+        server.Open(testConnectionString());
+        server.Execute(QStringLiteral("DROP TABLE IF EXISTS long_rows"));
+        server.Execute(QStringLiteral(
+            "CREATE TABLE long_rows (id INT NOT NULL PRIMARY KEY, t TEXT NULL, "
+            "v VARCHAR(16383) CHARACTER SET latin1 NOT NULL) DEFAULT CHARSET = utf8mb4"));
+        server.Execute(QStringLiteral(
+            "INSERT INTO long_rows SELECT seq, IF(seq % 7 = 0, NULL, REPEAT('ab,\"c\r\n', seq % 700)), "
+            "REPEAT('é', seq % 3000) FROM seq_1_to_2500"));
+        Run run;
+        const bool read = run.read(QStringLiteral("long_rows"));
+        server.Execute(QStringLiteral("DROP TABLE long_rows"));
+        QVERIFY(read);
+        QVERIFY(run.reports.isEmpty());
+        QByteArray expected = "id,t,v";
+        for (int n = 1; n <= 2500; ++n) {
+            expected += "\r\n" + QByteArray::number(n) + ',';
+            if (n % 7)
+                AppendField(expected, QByteArray("ab,\"c\r\n").repeated(n % 700));
+            expected += ',' + QByteArray("é").repeated(n % 3000);
+        }
+        QCOMPARE(run.text, expected);
     }
 
     void extractionFailuresUnderTheirSteps()
