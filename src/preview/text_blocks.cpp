@@ -145,7 +145,7 @@ std::vector<Piece> TextBlocks::store(QByteArrayView utf8)
 Piece TextBlocks::generate(GeneratedRun run, quint32 length, quint32 lineFeeds, quint32 surplus)
 {
     generated_.emplace_back(std::move(run), length);
-    return {-int(generated_.size()), 0, length, 0, lineFeeds, surplus};
+    return {-int(generated_.size()), 0, length, 0, lineFeeds, qint32(surplus)};
 }
 
 const TextBlocks::Block& TextBlocks::text(int block, bool marked) const

@@ -88,7 +88,8 @@ struct FailingCalls : PosixWriteCalls {
             return false;
         if (!error)
             throw std::runtime_error("thrown");
-        return errno = error;
+        errno = error;
+        return true;
     }
     void yield()
     {

@@ -34,9 +34,8 @@ constexpr qint64 slackMs = 3000;
 const char* const childPortVariable = "ORVESSA_TEST_STUCK_PORT";
 const char* const childStallVariable = "ORVESSA_TEST_STALLED_READ";
 
-// Allocations of at least this many bytes fail off the main thread; 0: none.
-std::atomic<std::size_t> failLargeWorkerAllocations{0};
-std::thread::id mainThread = std::this_thread::get_id();
+// Allocations of at least this many bytes fail; 0: none.
+std::atomic<std::size_t> failLargeAllocations{0};
 
 // Counts timer ticks, to tell that events ran during a wait.
 struct Ticks {
@@ -245,9 +244,9 @@ private slots:
         QCOMPARE(f.wizard->form2().isVisible(), movesOn);
     }
 
-    // An exception on the fetching thread (an allocation that fails while a
-    // block is prepared) is reported under the step that read the rows.
-    void aFailureOnTheFetchingThreadIsReportedUnderItsStep()
+    // An allocation that fails while a block of rows is prepared is reported
+    // under the step that read the rows, and the page stays usable.
+    void aFailureWhileABlockIsPreparedIsReportedUnderItsStep()
     {
         WizardFixture f;
         f.wizard->start();
@@ -256,9 +255,9 @@ private slots:
         QTest::mouseClick(login.PushButton3, Qt::LeftButton);
         Form2& page = f.wizard->form2();
         page.List1->setCurrentItem(page.List1->findItems("big", Qt::MatchExactly).value(0));
-        failLargeWorkerAllocations = 16 * 1024;
+        failLargeAllocations = 16 * 1024;
         QTest::mouseClick(page.PushButton3, Qt::LeftButton);
-        failLargeWorkerAllocations = 0;
+        failLargeAllocations = 0;
         const QStringList reports = f.desktop.takeTexts();
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports[0].startsWith("std::bad_alloc\r\nin Tessaline11/7/2013.Form2.PushButton3_Click at line 136\r\r"),
@@ -291,8 +290,8 @@ private slots:
 
 void* operator new(std::size_t size)
 {
-    const std::size_t limit = failLargeWorkerAllocations;
-    if (limit > 0 && size >= limit && std::this_thread::get_id() != mainThread)
+    const std::size_t limit = failLargeAllocations;
+    if (limit > 0 && size >= limit)
         throw std::bad_alloc();
     if (void* block = std::malloc(size > 0 ? size : 1))
         return block;
