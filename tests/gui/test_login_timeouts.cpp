@@ -48,19 +48,28 @@ struct Ticks {
     int count = 0;
 };
 
-// The real program's desktop and a wizard on an empty settings folder; once
-// it shows the login page, "Test Connection" waits on the silent server and
-// the window is closed during that wait.
+// A child run of the program as it starts for real: the real desktop and a
+// wizard on an empty settings folder.
+struct RealProgram {
+    RealProgram(int& argc, char** argv)
+        : app(argc, argv), settings(folder.path()), wizard(desktop, settings, folder.path())
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        wizard.start();
+    }
+    QApplication app;
+    QTemporaryDir folder;
+    SettingsStore settings;
+    QtDesktop desktop;
+    Wizard wizard;
+};
+
+// Once the program shows the login page, "Test Connection" waits on the
+// silent server and the window is closed during that wait.
 int closeDuringTestConnection(int argc, char** argv, quint16 port)
 {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTemporaryDir folder;
-    SettingsStore settings(folder.path());
-    QtDesktop desktop;
-    Wizard wizard(desktop, settings, folder.path());
-    wizard.start();
-    Form1& page = wizard.form1();
+    RealProgram program(argc, argv);
+    Form1& page = program.wizard.form1();
     QTimer::singleShot(0, &page, [&page, port] {
         typeLogin(page, {"127.0.0.1", "someone", "secret", "somewhere", QString::number(port)});
         page.PushButton5->click();
@@ -83,13 +92,8 @@ int closeDuringStalledRead(int argc, char** argv)
     StallingProxy proxy(testLogin().port.toUShort(), 64 * 1024);
     int code = 0;
     {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        QTemporaryDir folder;
-        SettingsStore settings(folder.path());
-        QtDesktop desktop;
-        Wizard wizard(desktop, settings, folder.path());
-        wizard.start();
+        RealProgram program(argc, argv);
+        Wizard& wizard = program.wizard;
         Form1& login = wizard.form1();
         QElapsedTimer sinceClose;
         QTimer::singleShot(0, &login, [&] {
