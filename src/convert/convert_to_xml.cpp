@@ -1,6 +1,7 @@
 #include "convert/convert_to_xml.h"
 
 #include "convert/line_reader.h"
+#include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
 #include "convert/xml_name.h"
@@ -49,9 +50,10 @@ constexpr qsizetype allFields = std::numeric_limits<qsizetype>::max();
 class Conversion {
 public:
     Conversion(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
-               const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps)
+               const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
+               const MeasuredLines* measured)
         : text_(storedText), options_(options), sink_(sink), hooks_(hooks), trap_(trap),
-          first_(steps.first)
+          first_(steps.first), measured_(measured)
     {
     }
 
@@ -71,6 +73,11 @@ private:
     void writeRows();
     void writeFields();
     void finish();
+    void splitNextLine();
+    qsizetype valueCount() const
+    {
+        return rowMeasured_ ? qsizetype(names_.size()) : qsizetype(values_.size());
+    }
 
     QByteArrayView firstLine() const;
     void addName(QByteArrayView name);
@@ -79,12 +86,13 @@ private:
 
     // The steps that make a row's text: a row is one that XmlRows makes
     // again only when each of them succeeded and the use-row-tags flag read
-    // the same every time.
+    // the same every time. While a row may still be one, its steps only
+    // measure what they would write (see writeAsText).
     template <class Body>
     void rowStep(int step, Body&& body)
     {
         if (!trap_.step(at(step), body))
-            regular_ = false;
+            writeAsText();
     }
     template <class Condition>
     bool rowTest(int step, Condition&& condition)
@@ -97,11 +105,12 @@ private:
     {
         const bool on = options_.useRowTags();
         if (flagRead_ && on != rowFlag_)
-            regular_ = false;
+            writeAsText();
         rowFlag_ = on;
         flagRead_ = true;
         return on;
     }
+    void writeAsText();
     void putTag(const char* before, const QByteArray& tag, const char* after)
     {
         pending_.put(before);
@@ -115,12 +124,15 @@ private:
     const ConversionHooks& hooks_;
     StepTrap& trap_;
     const int first_;
+    const MeasuredLines* measured_;  // null unless they are this text's lines
 
     QByteArray separator_, xmlTag_, rowTag_;
     qint16 indentation_ = 0;
     qint16 indentTextFor_ = 0;
     QByteArray indentText_;
     LineReader lines_;
+    qint64 linesTaken_ = 0;
+    qsizetype line_ = 0;  // where the row's line starts
     qint64 dataLines_ = 0;
     std::vector<FieldTags> names_;
     std::vector<RawField> values_;
@@ -129,6 +141,14 @@ private:
     bool regular_ = false;
     bool flagRead_ = false;
     bool rowFlag_ = false;
+    // What a row that may still be regular has measured instead of writing.
+    bool rowStarted_ = false;
+    size_t fieldsMeasured_ = 0;
+    TextSize rowSize_;
+    // A row whose line was measured while it was read: its values are split
+    // only when it has to be written as text.
+    bool rowMeasured_ = false;
+    MeasuredLines::Line measuredLine_{};
 };
 
 void Conversion::prepare()
@@ -140,8 +160,15 @@ void Conversion::prepare()
     trap_.step(at(Step::busyPointer), [&] { hooks_.busyPointer(true); });
     trap_.step(at(Step::clearPending), [&] { pending_.clear(); });
     trap_.step(at(Step::clearPreview), [&] { sink_.clear(); });
+    if (measured_ && !measured_->describe(text_, separator_))
+        measured_ = nullptr;
     trap_.step(at(Step::splitLines), [&] {
-        lines_ = LineReader(text_, separator_, hooks_.yield);
+        if (measured_) {
+            lines_ = LineReader(text_, separator_, hooks_.yield, 1 + measured_->count(),
+                                measured_->line(measured_->count() - 1).next);
+        } else {
+            lines_ = LineReader(text_, separator_, hooks_.yield);
+        }
         dataLines_ = lines_.remaining();
     });
 }
@@ -166,6 +193,7 @@ void Conversion::nameFields()
         trap_.step(at(Step::headerLine), [&] {
             header = firstLine();
             lines_.next();  // the data lines are the ones after it
+            ++linesTaken_;
         });
         trap_.step(at(Step::headerNames), [&] {
             if (!header)
@@ -216,16 +244,15 @@ void Conversion::writeRows()
         trap_.step(at(Step::progress), [&] { hooks_.progress(double(i + 1) / double(n) * 100.0); });
         regular_ = rows_ != nullptr;
         flagRead_ = false;
-        const qsizetype rowBegin = pending_.text().size();
-        const qsizetype line = lines_.position();
-        rowStep(Step::splitValues, [&] {
-            values_.clear();
-            splitFields(lines_.next(), separator_, lines_.mayHoldQuotes(),
-                        qsizetype(names_.size()), values_);
-        });
-        if (trap_.test(at(Step::padTest), [&] { return values_.size() < names_.size(); })) {
+        rowStarted_ = false;
+        fieldsMeasured_ = 0;
+        rowSize_ = {};
+        rowMeasured_ = false;
+        line_ = lines_.position();
+        rowStep(Step::splitValues, [&] { splitNextLine(); });
+        if (trap_.test(at(Step::padTest), [&] { return valueCount() < qsizetype(names_.size()); })) {
             const qsizetype missing = trap_.count(at(Step::padLoop), [&] {
-                return qsizetype(names_.size()) - qsizetype(values_.size());
+                return qsizetype(names_.size()) - valueCount();
             });
             for (qsizetype k = 0; k < missing; ++k) {
                 trap_.step(at(Step::padYield), [&] { hooks_.yield(); });
@@ -233,18 +260,48 @@ void Conversion::writeRows()
             }
         }
         if (rowTest(Step::rowStartTest, [&] { return useRowTags(); }))
-            rowStep(Step::rowStart, [&] { putTag(" <", rowTag_, ">\r\n"); });
+            rowStep(Step::rowStart, [&] {
+                if (regular_)
+                    rowStarted_ = true;
+                else
+                    putTag(" <", rowTag_, ">\r\n");
+            });
         writeFields();
         if (rowTest(Step::rowEndTest, [&] { return useRowTags(); }))
-            rowStep(Step::rowEnd, [&] { putTag(" </", rowTag_, ">\r\n"); });
+            rowStep(Step::rowEnd, [&] {
+                if (!regular_)
+                    putTag(" </", rowTag_, ">\r\n");
+            });
         trap_.step(at(Step::writeRow), [&] {
-            if (regular_ && flagRead_)
-                sink_.appendRow(pending_.text(), rowBegin, {rows_, line, lines_.position(), rowFlag_});
-            else
+            if (regular_) {
+                rowSize_ += rows_->frameSize(rowFlag_);
+                if (rowMeasured_)
+                    rowSize_ += measuredLine_.values;
+                sink_.appendRow(pending_.text(), {rows_, line_, lines_.position(), rowFlag_, rowSize_});
+            } else {
                 sink_.append(pending_.text());
+            }
         });
         trap_.step(at(Step::clearPendingRow), [&] { pending_.clear(); });
     }
+}
+
+void Conversion::splitNextLine()
+{
+    values_.clear();
+    const qint64 measuredIndex = linesTaken_ - 1;  // the measured lines follow the header line
+    if (regular_ && measured_ && measuredIndex >= 0 && measuredIndex < measured_->count()) {
+        measuredLine_ = measured_->line(measuredIndex);
+        if (measuredLine_.fields == qsizetype(names_.size())) {
+            lines_.skipTo(measuredLine_.next);
+            ++linesTaken_;
+            rowMeasured_ = true;
+            return;
+        }
+    }
+    const QByteArrayView line = lines_.next();
+    ++linesTaken_;
+    splitFields(line, separator_, lines_.mayHoldQuotes(), qsizetype(names_.size()), values_);
 }
 
 void Conversion::writeFields()
@@ -255,8 +312,14 @@ void Conversion::writeFields()
         trap_.step(at(Step::fieldYield), [&] { hooks_.yield(); });
         rowStep(Step::fieldIndent, [&] { indentation_ = useRowTags() ? 2 : 1; });
         rowStep(Step::fieldElement, [&] {
-            XmlRows::putField(pending_, indentText(), names_[size_t(k)],
-                              size_t(k) < values_.size() ? &values_[size_t(k)] : nullptr);
+            const RawField* value = size_t(k) < values_.size() ? &values_[size_t(k)] : nullptr;
+            if (!regular_) {
+                XmlRows::putField(pending_, indentText(), names_[size_t(k)], value);
+                return;
+            }
+            if (value)
+                rowSize_ += pending_.measureValue(*value);
+            ++fieldsMeasured_;
         });
     }
 }
@@ -272,6 +335,27 @@ void Conversion::finish()
     trap_.step(at(Step::defaultPointer), [&] { hooks_.busyPointer(false); });
 }
 
+// From here on the row is written as text: what its steps only measured so
+// far is written now, as they would have written it.
+void Conversion::writeAsText()
+{
+    if (!regular_)
+        return;
+    regular_ = false;
+    if (rowMeasured_) {
+        // The line without its CR LF, which ends where the next one starts.
+        rowMeasured_ = false;
+        const qsizetype end = measuredLine_.next - 2;
+        splitFields(QByteArrayView(text_).sliced(line_, end - line_), separator_, lines_.mayHoldQuotes(),
+                    qsizetype(names_.size()), values_);
+    }
+    if (rowStarted_)
+        putTag(" <", rowTag_, ">\r\n");
+    const QByteArray indent = IndentSpaces(rowFlag_ ? 2 : 1).toUtf8();
+    for (size_t k = 0; k < fieldsMeasured_; ++k)
+        XmlRows::putField(pending_, indent, names_[k], k < values_.size() ? &values_[k] : nullptr);
+}
+
 // IndentSpaces makes every indentation; it is only called again when the
 // indentation changes.
 const QByteArray& Conversion::indentText()
@@ -284,8 +368,17 @@ const QByteArray& Conversion::indentText()
 }
 }  // namespace
 
-void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
-                  const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps)
+void XmlSink::appendRow(QByteArrayView before, const RowOrigin& origin)
 {
-    Conversion(storedText, options, sink, hooks, trap, steps).run();
+    rowText_.clear();
+    rowText_.put(before);
+    origin.rows->write(origin.line, 1, origin.useRowTags, rowText_);
+    append(rowText_.text());
+}
+
+void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
+                  const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
+                  const MeasuredLines* measured)
+{
+    Conversion(storedText, options, sink, hooks, trap, steps, measured).run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/step_trap.h"
+#include "convert/pending_xml.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class MeasuredLines;
 class XmlRows;
 
 // IndentSpaces: that many blanks; the empty text for a count below 1.
@@ -24,22 +26,22 @@ public:
 
     // Where a row that `rows` can make again came from: the data line that
     // starts at `line` in the table text, `next` where the line after it
-    // starts, and the use-row-tags flag it was written under.
+    // starts, the use-row-tags flag it was written under, and what its XML
+    // measures.
     struct RowOrigin {
         const std::shared_ptr<const XmlRows>& rows;
         qsizetype line;
         qsizetype next;
         bool useRowTags;
+        TextSize size;
     };
-    // Adds `utf8` like append(), when its bytes from `rowStart` on are
-    // exactly what origin.rows makes of that line: a sink may keep where the
-    // row came from instead of its text.
-    virtual void appendRow(QByteArrayView utf8, qsizetype rowStart, const RowOrigin& origin)
-    {
-        Q_UNUSED(rowStart);
-        Q_UNUSED(origin);
-        append(utf8);
-    }
+    // Adds `before`, then the XML that origin.rows makes of that line. A sink
+    // may keep where the row came from instead of its text; this one makes
+    // the text and appends both at once, as one append().
+    virtual void appendRow(QByteArrayView before, const RowOrigin& origin);
+
+private:
+    PendingXml rowText_;
 };
 
 // The options, read at the moments the conversion names: the separating
@@ -74,6 +76,8 @@ struct ConversionSteps {
 // Field names and tags are written as XML names (XmlName), so the result is
 // well-formed whatever the header line or the option boxes hold. Failures
 // are reported through the trap under the caller's step numbers, and the
-// conversion goes on after each.
+// conversion goes on after each. `measured`, when they are the text's lines
+// as its reading measured them, spares reading those lines again.
 void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
-                  const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps);
+                  const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
+                  const MeasuredLines* measured = nullptr);

@@ -8,11 +8,19 @@ using namespace DelimitedScan;
 
 LineReader::LineReader(QByteArrayView text, QByteArrayView separator,
                        const std::function<void()>& yield)
+    : LineReader(text, separator, yield, 0, 0)
+{
+}
+
+LineReader::LineReader(QByteArrayView text, QByteArrayView separator,
+                       const std::function<void()>& yield, qint64 known, qsizetype knownEnd)
     : text_(text), separator_(separator), done_(text.isEmpty())
 {
     nextQuote_ = findChar(text_, quote, 0);
     quotes_ = nextQuote_ < text_.size();
     LineReader counter = *this;
+    counter.pos_ = knownEnd;
+    remaining_ = known;
     while (!counter.done_) {
         counter.advance();
         if (++remaining_ % 512 == 0 && yield)

@@ -14,6 +14,10 @@ public:
     // Counts the lines at once, so remaining() is known before the first read;
     // a long count calls `yield` now and then.
     LineReader(QByteArrayView text, QByteArrayView separator, const std::function<void()>& yield = {});
+    // The same when the first `known` lines are known to end where
+    // `knownEnd` starts: only the lines from there on are counted.
+    LineReader(QByteArrayView text, QByteArrayView separator, const std::function<void()>& yield,
+               qint64 known, qsizetype knownEnd);
     // Reads on from `position`, the start of a line found by an earlier reader
     // of the same text (`quotes` as that one's mayHoldQuotes()), without
     // counting what is left.
@@ -27,6 +31,14 @@ public:
     // The next line; an empty view once every line has been read.
     QByteArrayView next();
     QByteArrayView peek() const;
+    // Passes over the next line, known to be followed by one starting at `next`.
+    void skipTo(qsizetype next)
+    {
+        --remaining_;
+        pos_ = next;
+    }
+    // Whether the line read last ran to the end of the text.
+    bool ended() const { return done_; }
     // Where the next line starts (the text's size after the last).
     qsizetype position() const { return done_ ? text_.size() : pos_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/raw_field.h"
+#include "convert/xml_escape.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,19 +27,16 @@ public:
         used_ += text.size();
     }
 
-    // A value as well-formed character data: "&", "<" and ">" become
-    // references; characters XML does not allow, and bytes that are not
-    // UTF-8, become U+FFFD.
+    // A value escaped as WriteEscaped does it.
     void putValue(const RawField& field)
     {
-        if (!field.quoted) {
-            putEscaped(field.text);
-            return;
-        }
-        // Escaped as one text: a character may run across a quote the reading drops.
-        joined_.resize(0);
-        field.forEachPiece([&](QByteArrayView piece) { joined_.append(piece); });
-        putEscaped(joined_);
+        putEscaped(field.quoted ? joined(field) : field.text);
+    }
+
+    // What putValue would add, without writing it.
+    TextSize measureValue(const RawField& field)
+    {
+        return MeasureEscaped(field.quoted ? joined(field) : field.text);
     }
 
 private:
@@ -49,6 +47,13 @@ private:
     }
     void grow(qsizetype needed);
     void putEscaped(QByteArrayView text);
+    // A quoted value as one text: a character may run across a quote the reading drops.
+    QByteArrayView joined(const RawField& field)
+    {
+        joined_.resize(0);
+        field.forEachPiece([&](QByteArrayView piece) { joined_.append(piece); });
+        return joined_;
+    }
 
     QByteArray buffer_;
     QByteArray joined_;  // a quoted value's pieces

@@ -18,6 +18,15 @@ XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector
         }
         if (useRowTags)
             between.back() += rowEnd;
+        TextSize& frame = frame_[useRowTags];
+        for (const QByteArray& text : between) {
+            frame.bytes += text.size();
+            for (const char c : text) {
+                frame.lineFeeds += c == '\n';
+                // Tags are well-formed UTF-8: what is not a lead adds no unit.
+                frame.surplus += int((uchar(c) & 0xC0) == 0x80) - int(uchar(c) >= 0xF0);
+            }
+        }
     }
 }
 

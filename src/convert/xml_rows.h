@@ -27,6 +27,10 @@ public:
     // `line` in the text, to `out`.
     void write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const;
 
+    // A row's text apart from its values, so that a row measures this plus
+    // what its values measure escaped.
+    const TextSize& frameSize(bool useRowTags) const { return frame_[useRowTags]; }
+
     // One field element as the conversion writes it: indentation, start
     // tag, the value (none when `value` is null) and end tag.
     static void putField(PendingXml& out, const QByteArray& indent, const FieldTags& tags, const RawField* value)
@@ -47,4 +51,5 @@ private:
     // a row, joined so that a row costs few copies: what goes in front of the
     // first value, then what follows each value up to the next one.
     std::vector<QByteArray> between_[2];
+    TextSize frame_[2];
 };

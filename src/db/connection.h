@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/xml_escape.h"
 #include "db/odbc_error.h"
 
 #include <QString>
@@ -98,7 +99,8 @@ public:
     // AppendField writes it and followed by ","; a null view when the
     // reading did not prepare it (text that is not UTF-8, a value longer
     // than its column said, no current row).
-    QByteArrayView preparedLine() const;
+    // `values`, when given, gets what the line's values measure escaped as XML.
+    QByteArrayView preparedLine(TextSize* values = nullptr) const;
 
     bool eof() const;
     void MoveNext();

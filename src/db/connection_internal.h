@@ -107,7 +107,7 @@ struct RecordSet::Cursor {
     void run();
     // The current row in table-text form, every value followed by ",";
     // a null view when the row was not prepared so.
-    QByteArrayView preparedLine() const;
+    QByteArrayView preparedLine(TextSize* values) const;
 
     Connection::Handles* owner;
     OdbcHandle stmt{SQL_HANDLE_STMT};
@@ -162,6 +162,7 @@ private:
     struct SlotLines {
         std::vector<char> text;
         std::vector<qsizetype> starts;
+        std::vector<TextSize> values;  // per row, its values escaped as XML
         SQLULEN rows = 0;
     };
     std::vector<SlotLines> slotLines;  // empty when rows are not prepared

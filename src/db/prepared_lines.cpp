@@ -43,6 +43,7 @@ void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
 {
     SlotLines& out = slotLines[size_t(slot)];
     out.starts.clear();
+    out.values.clear();
     out.rows = 0;
     rowValues.resize(columns.size());
     // Written straight into the buffer: appending a byte at a time through
@@ -71,18 +72,24 @@ void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
         if (text.size() < used + most)
             text.resize(std::max(2 * text.size(), used + most));
         char* o = text.data() + used;
+        // Measured here, where a core waits for the next block anyway, so
+        // that the conversion need not read the line again.
+        TextSize measured;
         for (const QByteArrayView& value : rowValues) {
-            if (!value.isNull())
+            if (!value.isNull()) {
                 o = WriteField(o, value);
+                measured += MeasureEscaped(value);
+            }
             *o++ = ',';
         }
+        out.values.push_back(measured);
         used = size_t(o - text.data());
         ++out.rows;
     }
     out.starts.push_back(qsizetype(used));
 }
 
-QByteArrayView RecordSet::Cursor::preparedLine() const
+QByteArrayView RecordSet::Cursor::preparedLine(TextSize* values) const
 {
     if (!bound || atEnd || reading < 0 || slotLines.empty())
         return {};
@@ -90,5 +97,7 @@ QByteArrayView RecordSet::Cursor::preparedLine() const
     if (row >= lines.rows)
         return {};
     const qsizetype from = lines.starts[row];
+    if (values)
+        *values = lines.values[row];
     return QByteArrayView(lines.text.data() + from, lines.starts[row + 1] - from);
 }

@@ -89,9 +89,9 @@ std::optional<QString> RecordSet::value(int index) const
     return c.textOf(index).toString();
 }
 
-QByteArrayView RecordSet::preparedLine() const
+QByteArrayView RecordSet::preparedLine(TextSize* values) const
 {
-    return c_ ? c_->preparedLine() : QByteArrayView();
+    return c_ ? c_->preparedLine(values) : QByteArrayView();
 }
 
 bool RecordSet::eof() const

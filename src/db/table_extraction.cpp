@@ -1,10 +1,14 @@
 #include "db/table_extraction.h"
 
+#include "convert/measured_lines.h"
 #include "db/table_text.h"
 
 bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& connectionString,
-               const QString& table, const ReadHooks& hooks, QByteArray& tableText)
+               const QString& table, const ReadHooks& hooks, QByteArray& tableText,
+               MeasuredLines* measured)
 {
+    MeasuredLines unused;
+    MeasuredLines& lines = measured ? *measured : unused;
     const std::unique_ptr<Connection>& connection = db.connection;
     RecordSet& rows = db.records;
     trap.step(110, [&] { need(connection).setMode(Ado::adModeReadWrite); });
@@ -32,6 +36,7 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
     }
     trap.step(128, [&] { tableText.chop(1); });
     trap.step(130, [&] { tableText.append("\r\n"); });
+    lines.begin(tableText);
 
     // The rows, from a second run of the same query.
     trap.step(132, [&] { rows.Close(); });
@@ -44,11 +49,14 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
         trap.step(138, [&] { hooks.progress(double(j + 1) / double(count) * 100.0); });
         // A row prepared with its block goes in whole; any other row
         // value by value, where a value that cannot be read is reported.
-        const QByteArrayView line = rows.preparedLine();
+        TextSize values;
+        const QByteArrayView line = rows.preparedLine(&values);
+        // Only a line written whole, as prepared, is measured.
+        bool asMeasured = false;
         if (!line.isNull() && columns == rows.fieldCount()) {
             for (int i = 0; i < columns; ++i)
                 trap.step(142, [&] { hooks.yield(); });
-            trap.step(144, [&] { AppendLine(tableText, line); });
+            asMeasured = trap.step(144, [&] { AppendLine(tableText, line); });
         } else {
             for (int i = 0; i < columns; ++i) {
                 trap.step(142, [&] { hooks.yield(); });
@@ -58,8 +66,13 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
                 });
             }
         }
-        trap.step(148, [&] { tableText.chop(1); });
-        trap.step(150, [&] { tableText.append("\r\n"); });
+        asMeasured &= trap.step(148, [&] { tableText.chop(1); });
+        lines.cut(tableText);
+        asMeasured &= trap.step(150, [&] { tableText.append("\r\n"); });
+        if (asMeasured)
+            lines.add(tableText, columns, values);
+        else
+            lines.stop();
         // A failed move that leaves no current row ends the reading: every
         // later step would fail alike, one report per value.
         if (!trap.step(152, [&] { rows.MoveNext(); }) && rows.isOpen() && rows.eof())
@@ -67,5 +80,7 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
     }
     trap.step(156, [&] { rows.Close(); });
     trap.step(158, [&] { tableText.chop(2); });
+    lines.cut(tableText);
+    lines.finish(tableText);
     return true;
 }

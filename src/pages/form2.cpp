@@ -72,8 +72,9 @@ void Form2::PushButton3_Click()
     hooks.yield = [&w] { w.yieldPerValue(); };
     hooks.progress = [this](double percent) { ProgressBar1->setValue(ProgressValue(percent)); };
     QByteArray tableText;  // UTF-8
+    MeasuredLines measured;
     if (!ReadTable(trap, db, [&w] { return w.form1().connectionString(); },
-                   List1->currentItem()->text(), hooks, tableText)) {
+                   List1->currentItem()->text(), hooks, tableText, &measured)) {
         // Nothing could be read: one report is enough, and the page stays usable.
         ProgressBar1->setValue(0);
         setMousePointer(Pointer::Default);
@@ -84,6 +85,7 @@ void Form2::PushButton3_Click()
     trap.step(160, [&] {
         options = &w.form3();
         options->Text1.setText(tableText);
+        options->measuredLines = std::move(measured);
     });
     if (!options)
         options = &w.form3();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/convert_to_xml.h"
+#include "convert/measured_lines.h"
 #include "preview/preview_document.h"
 #include "shell/page.h"
 
@@ -53,6 +54,7 @@ public:
     void PushButton8_Click();   // "< Back"
 
     HiddenText<QByteArray> Text1;  // the delimited text every conversion starts from, UTF-8
+    MeasuredLines measuredLines;   // Text1's lines, as the reading measured them
     HiddenText<QString> Text3;     // separating character, ","
     QCheckBox* Check1 = nullptr;  // "There is a Header Row", not shown
     QProgressBar* ProgressBar1 = nullptr;  // not shown

@@ -22,7 +22,7 @@ public:
 
     void clear() override;
     void append(QByteArrayView utf8) override;
-    void appendRow(QByteArrayView utf8, qsizetype rowStart, const RowOrigin& origin) override;
+    void appendRow(QByteArrayView before, const RowOrigin& origin) override;
 
     // Puts what is gathered into the document.
     void push();

@@ -31,9 +31,9 @@ public:
         // Only the root end tag, the last piece of a conversion, lacks a line end.
         box_.gathered(!utf8.endsWith('\n'));
     }
-    void appendRow(QByteArrayView utf8, qsizetype rowStart, const RowOrigin& origin) override
+    void appendRow(QByteArrayView before, const RowOrigin& origin) override
     {
-        box_.gathered_.appendRow(utf8, rowStart, origin);
+        box_.gathered_.appendRow(before, origin);
         box_.gathered(false);
     }
 

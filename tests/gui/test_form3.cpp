@@ -200,7 +200,8 @@ private slots:
     {
         WizardFixture f;
         Form3& page = shownOptions(f);
-        const int lines = 40000;
+        // Enough lines for the conversion to yield many times on a fast machine.
+        const int lines = 200000;
         QString table = QStringLiteral("id,code,name,qty,price,day,note,flag");
         for (int n = 1; n <= lines; ++n)
             table += QStringLiteral("\r\n%1,C%2,name %1,%3,%4.25,2001-02-03,note-%5,%6")

@@ -1,0 +1,112 @@
+#include "convert/xml_escape.h"
+
+#include "base/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+constexpr quint64 bit(int c) { return quint64(1) << c; }
+// ASCII that escaping looks at: every control (TAB, LF and CR stay, the
+// others XML forbids) and the three markup characters.
+constexpr quint64 noticedBelow64 = (bit(32) - 1) | bit('&') | bit('<') | bit('>');
+constexpr const char* replacementCharacter = "\xEF\xBF\xBD";
+
+bool noticed(uchar c)
+{
+    return c >= 0x80 || (c < 64 && (noticedBelow64 & bit(c)));
+}
+
+// The first byte at or after `i` that is not plain ASCII text. Values are
+// mostly such text, so it is passed sixteen bytes at a time.
+qsizetype nextNoticed(const uchar* p, qsizetype i, qsizetype size)
+{
+#ifdef __SSE2__
+    // As signed bytes, everything from 0x80 up is below zero, so one
+    // comparison finds both the controls and the bytes that are not ASCII.
+    const __m128i space = _mm_set1_epi8(' '), amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, amp)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (i < size && !noticed(p[i]))
+        ++i;
+    return i;
+}
+
+// Walks `text` as escaping reads it: keep(at, length) for each character
+// noticed that stays as it is (TAB, LF, CR and well-formed UTF-8 that XML
+// allows), replace(at, length, replacement) for each that does not. Plain
+// ASCII between them is passed over.
+template <class Keep, class Replace>
+void forEachNoticed(QByteArrayView text, Keep&& keep, Replace&& replace)
+{
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = nextNoticed(p, 0, size); i < size; i = nextNoticed(p, i, size)) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            if (c == '\t' || c == '\n' || c == '\r')
+                keep(i, 1);
+            else
+                replace(i, 1, c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : replacementCharacter);
+            ++i;
+            continue;
+        }
+        // Well-formed but not allowed in XML (U+FFFE, U+FFFF) is replaced whole.
+        const int length = Utf8::sequenceLength(p + i, size - i);
+        if (length > 0 && !Utf8::isNonCharacter(p + i, length)) {
+            keep(i, length);
+        } else {
+            replace(i, std::max(1, length), replacementCharacter);
+        }
+        i += std::max(1, length);
+    }
+}
+}
+
+char* WriteEscaped(char* out, QByteArrayView text)
+{
+    const char* from = text.data();
+    qsizetype clean = 0;  // start of the run not yet copied
+    forEachNoticed(
+        text, [](qsizetype, int) {},
+        [&](qsizetype at, int length, const char* replacement) {
+            std::memcpy(out, from + clean, size_t(at - clean));
+            out += at - clean;
+            while (*replacement)
+                *out++ = *replacement++;
+            clean = at + length;
+        });
+    std::memcpy(out, from + clean, size_t(text.size() - clean));
+    return out + (text.size() - clean);
+}
+
+TextSize MeasureEscaped(QByteArrayView text)
+{
+    TextSize size{text.size(), 0, 0};
+    forEachNoticed(
+        text,
+        [&](qsizetype at, int length) {
+            if (text[at] == '\n')
+                ++size.lineFeeds;
+            else if (length > 1)
+                size.surplus += length == 2 ? 1 : 2;  // a pair for four bytes
+        },
+        [&](qsizetype, int length, const char* replacement) {
+            const qsizetype written = qsizetype(std::strlen(replacement));
+            size.bytes += written - length;
+            if (replacement == replacementCharacter)
+                size.surplus += 2;
+        });
+    return size;
+}
