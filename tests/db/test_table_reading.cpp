@@ -3,9 +3,13 @@
 #include "test_catalog.h"
 #include "test_db.h"
 
+#include "convert/convert_to_xml.h"
+#include "convert/measured_lines.h"
 #include "db/table_extraction.h"
 #include "db/table_list.h"
 #include "db/table_text.h"
+#include "preview/document_sink.h"
+#include "preview/preview_document.h"
 
 #include <QTest>
 
@@ -44,7 +48,7 @@ struct Run {
     bool read(const QString& table, const ConnectionSettings& login = testLogin())
     {
         return ReadTable(trap, db, [login] { return ConnectionString(login); }, table, hooks,
-                         text);
+                         text, &measured);
     }
 
     QList<Report> reports;
@@ -54,7 +58,28 @@ struct Run {
     int yields = 0;
     QList<double> progress;
     QByteArray text;
+    MeasuredLines measured;
 };
+
+class TextSink : public XmlSink {
+public:
+    void clear() override { text.clear(); }
+    void append(QByteArrayView utf8) override { text += utf8; }
+    QByteArray text;
+};
+
+// Converts under the default options, the use-row-tags flag switching now
+// and then, inside rows too, so that measured rows are also written as text.
+void convert(const QByteArray& text, const MeasuredLines* measured, XmlSink& sink)
+{
+    int reads = 0;
+    XmlOptionReaders options{[] { return QStringLiteral(","); }, [] { return QStringLiteral("XML"); },
+                             [] { return QStringLiteral("row"); }, [] { return true; },
+                             [&] { return ++reads % 101 < 60; }};
+    ConversionHooks hooks{[](double) {}, [] {}, [](bool) {}};
+    StepTrap trap(QString(), [](const QString& description, const QString&, int) { QFAIL(qPrintable(description)); });
+    ConvertToXml(text, options, sink, hooks, trap, ConversionSteps::applyChanges, measured);
+}
 }
 
 class TestTableReading : public QObject {
@@ -141,6 +166,7 @@ private slots:
             {native, "edge_integer"},     {native, "edge shaped view"},
         };
         int prepared = 0;
+        qint64 measured = 0;
         for (const auto& [login, table] : tables) {
             Run run;
             const bool read = run.read(table, login);
@@ -165,8 +191,22 @@ private slots:
             }
             expected.chop(2);
             QCOMPARE(run.text, expected);
+
+            // The lines measured while they were read make the document that
+            // reading them again makes.
+            TextSink whole;
+            convert(run.text, nullptr, whole);
+            PreviewDocument document;
+            DocumentSink sink(document);
+            convert(run.text, &run.measured, sink);
+            sink.push();
+            QCOMPARE(document.toUtf8(), whole.text);
+            QCOMPARE(document.lineCount(), whole.text.count('\n') + 1);
+            QCOMPARE(document.utf16Size(), QString::fromUtf8(whole.text).size());
+            measured += run.measured.count();
         }
         QVERIFY(prepared > 40000);  // the path was taken, not only its fallback
+        QVERIFY(measured > 40000);
     }
 
     void longValuesInBlocks()
