@@ -50,6 +50,11 @@ private:
     // A quoted value as one text: a character may run across a quote the reading drops.
     QByteArrayView joined(const RawField& field)
     {
+        // Most often the value is all there is between the quotes.
+        const QByteArrayView inside = field.text.sliced(1);
+        const auto* quote = static_cast<const char*>(std::memchr(inside.data(), '"', size_t(inside.size())));
+        if (!inside.isEmpty() && quote == inside.data() + inside.size() - 1)
+            return inside.chopped(1);
         joined_.resize(0);
         field.forEachPiece([&](QByteArrayView piece) { joined_.append(piece); });
         return joined_;

@@ -21,26 +21,54 @@ bool noticed(uchar c)
     return c >= 0x80 || (c < 64 && (noticedBelow64 & bit(c)));
 }
 
+#ifdef __SSE2__
+// Where in sixteen bytes escaping has to look. As signed bytes, everything
+// from 0x80 up is below zero, so one comparison finds both the controls and
+// the bytes that are not ASCII.
+int noticedIn(__m128i v)
+{
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+    return _mm_movemask_epi8(hits);
+}
+#endif
+
 // The first byte at or after `i` that is not plain ASCII text. Values are
 // mostly such text, so it is passed sixteen bytes at a time.
 qsizetype nextNoticed(const uchar* p, qsizetype i, qsizetype size)
 {
 #ifdef __SSE2__
-    // As signed bytes, everything from 0x80 up is below zero, so one
-    // comparison finds both the controls and the bytes that are not ASCII.
-    const __m128i space = _mm_set1_epi8(' '), amp = _mm_set1_epi8('&');
-    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
     for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, amp)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
-        if (const int mask = _mm_movemask_epi8(hits))
+        if (const int mask = noticedIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))))
             return i + __builtin_ctz(unsigned(mask));
     }
 #endif
     while (i < size && !noticed(p[i]))
         ++i;
     return i;
+}
+
+// Copies plain ASCII text from p[i] on to `out` up to the first byte that is
+// not, as nextNoticed finds it, and moves both on.
+void copyPlain(const uchar* p, qsizetype& i, qsizetype size, char*& out)
+{
+#ifdef __SSE2__
+    // Stored whole as they are looked at; what follows a noticed byte is
+    // written again by what comes next.
+    for (; i + 16 <= size; i += 16, out += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        if (const int mask = noticedIn(v)) {
+            const int plain = __builtin_ctz(unsigned(mask));
+            i += plain;
+            out += plain;
+            return;
+        }
+    }
+#endif
+    while (i < size && !noticed(p[i]))
+        *out++ = char(p[i++]);
 }
 
 // Walks `text` as escaping reads it: keep(at, length) for each character
@@ -76,19 +104,38 @@ void forEachNoticed(QByteArrayView text, Keep&& keep, Replace&& replace)
 
 char* WriteEscaped(char* out, QByteArrayView text)
 {
-    const char* from = text.data();
-    qsizetype clean = 0;  // start of the run not yet copied
-    forEachNoticed(
-        text, [](qsizetype, int) {},
-        [&](qsizetype at, int length, const char* replacement) {
-            std::memcpy(out, from + clean, size_t(at - clean));
-            out += at - clean;
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (;;) {
+        copyPlain(p, i, size, out);
+        if (i >= size)
+            return out;
+        // The same choices as forEachNoticed, copying as it goes.
+        const uchar c = p[i];
+        const char* replacement = nullptr;
+        int length = 1;
+        if (c < 0x80) {
+            if (c == '\t' || c == '\n' || c == '\r')
+                *out++ = char(c);
+            else
+                replacement = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : replacementCharacter;
+        } else {
+            length = Utf8::sequenceLength(p + i, size - i);
+            if (length > 0 && !Utf8::isNonCharacter(p + i, length)) {
+                for (int k = 0; k < length; ++k)
+                    *out++ = char(p[i + k]);
+            } else {
+                replacement = replacementCharacter;
+                length = std::max(1, length);
+            }
+        }
+        if (replacement) {
             while (*replacement)
                 *out++ = *replacement++;
-            clean = at + length;
-        });
-    std::memcpy(out, from + clean, size_t(text.size() - clean));
-    return out + (text.size() - clean);
+        }
+        i += length;
+    }
 }
 
 TextSize MeasureEscaped(QByteArrayView text)
