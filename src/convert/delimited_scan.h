@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Scanning primitives shared by the line reader and the field splitter, on
 // UTF-8 text: every character they look for is ASCII, so no byte they find
 // lies inside a longer character.
@@ -41,9 +45,18 @@ inline qsizetype findSeparator(QByteArrayView text, QByteArrayView separator, qs
                                qsizetype end)
 {
     if (separator.size() == 1) {
-        // Fields are short: a plain loop beats setting up a vector search.
+        // Fields are short: sixteen bytes compared at once, without the
+        // setting up of a library search.
         const char* chars = text.data();
         const char wanted = separator[0];
+#ifdef __SSE2__
+        const __m128i repeated = _mm_set1_epi8(wanted);
+        for (; end - from >= 16; from += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + from));
+            if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, repeated)))
+                return from + __builtin_ctz(unsigned(hits));
+        }
+#endif
         while (from < end && chars[from] != wanted)
             ++from;
         return from;

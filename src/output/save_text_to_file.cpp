@@ -23,8 +23,12 @@ namespace {
 // Small enough that writing one slice never keeps the windows waiting.
 constexpr qsizetype sliceBytes = 1024 * 1024;
 // Small pieces are gathered up to this size, so that a text held in many
-// pieces does not cost a system call each.
+// pieces does not cost a system call each; larger ones are written as they are.
 constexpr qsizetype bufferBytes = 64 * 1024;
+constexpr qsizetype ownWriteBytes = bufferBytes / 4;
+// The disk is set to work every so many bytes, so that forcing the file to
+// disk at the end has only the last of them left to wait for.
+constexpr qint64 writebackBytes = 16 * 1024 * 1024;
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
 QString overwriteQuestion(const QString& path)
@@ -169,11 +173,11 @@ public:
 private:
     void put(QByteArrayView bytes)
     {
-        if (buffer_.size() + bytes.size() > bufferBytes) {
+        if (buffer_.size() + bytes.size() > bufferBytes || bytes.size() >= ownWriteBytes) {
             writeAll(buffer_);
             buffer_.resize(0);
         }
-        if (bytes.size() >= bufferBytes)
+        if (bytes.size() >= ownWriteBytes)
             writeAll(bytes);
         else
             buffer_.append(bytes);
@@ -184,12 +188,23 @@ private:
         while (!bytes.isEmpty()) {
             const size_t size = size_t(std::min<qsizetype>(bytes.size(), SSIZE_MAX));
             const ssize_t written = calls_.write(fd_, bytes.data(), size);
-            if (written > 0)
+            if (written > 0) {
                 bytes = bytes.sliced(written);
+                startWriteback(written);
+            }
             else if (written == 0)
                 fail(path_, ENOSPC);  // nothing taken and no reason given: no room
             else
                 failUnlessInterrupted();
+        }
+    }
+
+    void startWriteback(qint64 written)
+    {
+        written_ += written;
+        if (written_ - handedToDisk_ >= writebackBytes) {
+            calls_.startWriteback(fd_, off_t(handedToDisk_), off_t(written_ - handedToDisk_));
+            handedToDisk_ = written_;
         }
     }
 
@@ -203,6 +218,8 @@ private:
     const QString& path_;
     const std::function<void()>& yield_;
     QByteArray buffer_;
+    qint64 written_ = 0;       // bytes written so far
+    qint64 handedToDisk_ = 0;  // of them, those the disk was set to work on
     int fd_ = -1;
 };
 

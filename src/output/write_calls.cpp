@@ -26,6 +26,17 @@ int PosixWriteCalls::fsync(int fd)
     return ::fsync(fd);
 }
 
+void PosixWriteCalls::startWriteback(int fd, off_t offset, off_t length)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
 int PosixWriteCalls::link(int fd, const char* name)
 {
     // Naming it through its descriptor would need a privilege; /proc does not.
