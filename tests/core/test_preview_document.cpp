@@ -1,6 +1,8 @@
 #include "preview/preview_document.h"
 
 #include "convert/convert_to_xml.h"
+#include "convert/measured_lines.h"
+#include "db/table_text.h"
 #include "preview/document_search.h"
 #include "preview/document_sink.h"
 
@@ -90,21 +92,55 @@ private:
 };
 
 // Converts the table under the default options, the use-row-tags flag
-// switched now and then while the conversion yields, between rows and
-// inside them.
-void convert(const QByteArray& table, XmlSink& sink)
+// switched every so many reads, between rows and inside them.
+void convert(const QByteArray& table, XmlSink& sink, const MeasuredLines* measured = nullptr)
 {
-    bool useRowTags = true;
-    int yields = 0;
+    int reads = 0;
     XmlOptionReaders options;
     options.separator = [] { return QStringLiteral(","); };
     options.xmlTag = [] { return QStringLiteral("XML"); };
     options.rowTag = [] { return QStringLiteral("row"); };
     options.headerRow = [] { return true; };
-    options.useRowTags = [&] { return useRowTags; };
-    ConversionHooks hooks{[](double) {}, [&] { useRowTags ^= ++yields % 4001 == 0; }, [](bool) {}};
+    options.useRowTags = [&] { return ++reads / 4001 % 2 == 0; };
+    ConversionHooks hooks{[](double) {}, [] {}, [](bool) {}};
     StepTrap trap(QString(), [](const QString& description, const QString&, int) { QFAIL(qPrintable(description)); });
-    ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::applyChanges);
+    ConvertToXml(table, options, sink, hooks, trap, ConversionSteps::applyChanges, measured);
+}
+
+// The rows of sampleTable written and measured as the reading does it; the
+// row `failed` could not be appended, so cutting its trailing comma cut the
+// line before it.
+struct Measured {
+    QByteArray text = "id,name,note\r\n";
+    MeasuredLines lines;
+};
+Measured writtenAndMeasured(int rows, int failed)
+{
+    Measured m;
+    m.lines.begin(m.text);
+    for (int n = 1; n <= rows; ++n) {
+        const QByteArray values[] = {
+            QByteArray::number(n), (n % 7 ? "caf\xC3\xA9 " : "\xF0\x9F\x98\x80 ") + QByteArray::number(n * 3),
+            n % 11 ? "a&b<c " + QByteArray(n % 50, 'x') : "two,\r\nlines"};
+        TextSize size;
+        for (const QByteArray& value : values) {
+            if (n != failed)
+                AppendField(m.text, value);
+            m.text += n != failed ? "," : "";
+            size += MeasureEscaped(value);
+        }
+        m.text.chop(1);
+        m.lines.cut(m.text);
+        m.text += "\r\n";
+        if (n != failed)
+            m.lines.add(m.text, 3, size);
+        else
+            m.lines.stop();
+    }
+    m.text.chop(2);
+    m.lines.cut(m.text);
+    m.lines.finish(m.text);
+    return m;
 }
 
 // The first difference between a document and the same text stored whole, as
@@ -387,6 +423,31 @@ private slots:
     }
 
     void generatedRowsReadAsTheTextStoredWhole();
+
+    // A document made with the lines the reading measured reads as the
+    // text converted without them, and lines that no longer fit go unused.
+    void measuredLinesServeOnlyTheTextTheyMeasured()
+    {
+        struct Case {
+            int failed;
+            qint64 measured;
+            bool edited;  // the text changed after it was measured
+        };
+        for (const Case& c : {Case{0, 2999, false}, Case{1000, 998, false}, Case{0, 2999, true}}) {
+            Measured m = writtenAndMeasured(3000, c.failed);
+            QCOMPARE(m.lines.count(), c.measured);
+            QByteArray text = m.text;
+            if (c.edited)
+                text.replace("a&b<c", "a&b<<");  // the same size, escaped longer
+            PreviewDocument generated, whole;
+            DocumentSink sink(generated);
+            convert(text, sink, &m.lines);
+            sink.push();
+            StoredSink stored(whole);
+            convert(text, stored);
+            QCOMPARE(differs(generated, whole), QString());
+        }
+    }
 };
 
 // The rows of a conversion are made again when read, and nothing tells them
