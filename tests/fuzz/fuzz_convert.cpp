@@ -1,6 +1,8 @@
 // Any table text under any options converts to well-formed XML in which
 // every row has one element per field name, holding the line's value.
 #include "convert/convert_to_xml.h"
+#include "preview/document_sink.h"
+#include "preview/preview_document.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -112,13 +114,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray separator = QString::fromStdString(sep).toUtf8();
 
     Sink sink;
-    int failures = 0;
-    StepTrap trap(QStringLiteral("fuzz"), [&](const QString&, const QString&, int) { ++failures; });
-    ConvertToXml(QByteArray::fromStdString(text),
-                 {[&] { return QString::fromUtf8(separator); }, [&] { return xmlTag; },
-                  [&] { return rowTag; }, [&] { return header; }, [&] { return rowTags; }},
-                 sink, {[](double) {}, [] {}, [](bool) {}}, trap, ConversionSteps::applyChanges);
-    check(failures == (text.empty() ? 1 : 0));
+    PreviewDocument document;  // keeps rows by what they measure, not their text
+    DocumentSink documentSink(document);
+    for (XmlSink* into : {static_cast<XmlSink*>(&sink), static_cast<XmlSink*>(&documentSink)}) {
+        int failures = 0;
+        StepTrap trap(QStringLiteral("fuzz"), [&](const QString&, const QString&, int) { ++failures; });
+        ConvertToXml(QByteArray::fromStdString(text),
+                     {[&] { return QString::fromUtf8(separator); }, [&] { return xmlTag; },
+                      [&] { return rowTag; }, [&] { return header; }, [&] { return rowTags; }},
+                     *into, {[](double) {}, [] {}, [](bool) {}}, trap, ConversionSteps::applyChanges);
+        check(failures == (text.empty() ? 1 : 0));
+    }
+    documentSink.push();
+    check(document.toUtf8() == sink.xml);
+    check(document.lineCount() == sink.xml.count('\n') + 1);
+    check(document.utf16Size() == QString::fromUtf8(sink.xml).size());
 
     std::vector<Line> lines = read(text, separator.toStdString());
     const size_t names = lines.empty() ? 0 : lines.front().size();
