@@ -226,7 +226,8 @@ void Conversion::keepRows()
 {
     // Without them every row goes to the sink as text.
     try {
-        rows_ = std::make_shared<const XmlRows>(text_, separator_, lines_.mayHoldQuotes(), names_, rowTag_);
+        rows_ = std::make_shared<const XmlRows>(text_, separator_, lines_.mayHoldQuotes(), names_, rowTag_,
+                                                measured_);
     } catch (const std::exception&) {
         rows_.reset();
     }

@@ -4,13 +4,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <memory>
 #include <vector>
 
 // The data lines of a table text, measured while the reading wrote them, so
 // that a conversion under the reading's separator takes each line's end,
 // field count and escaped size from here instead of reading the line again.
 // The lines measured are consecutive, from the one after the header line;
-// the first line not written as measured ends them.
+// the first line not written as measured ends them. Copies share the lines.
 class MeasuredLines {
 public:
     static constexpr char separator = ',';  // the one the reading writes
@@ -31,14 +32,16 @@ public:
     // `text` lost bytes at its end: a line they belonged to is measured no more.
     void cut(const QByteArray& text);
     // The reading is done and `text` is what it wrote.
-    void finish(const QByteArray& text) { text_ = text; }
+    void finish(const QByteArray& text) { data_->text = text; }
 
     // Whether these are the lines of `text` read at `separator`.
     bool describe(const QByteArray& text, QByteArrayView separator) const;
     // Where the first measured line starts; it is the text's second line.
-    qsizetype start() const { return start_; }
-    qint64 count() const { return qint64(lines_.size()); }
+    qsizetype start() const { return data_->start; }
+    qint64 count() const { return qint64(data_->lines.size()); }
     Line line(qint64 index) const;
+    // The measured line that starts at `position`, or -1.
+    qint64 lineAt(qsizetype position) const;
 
 private:
     struct Entry {
@@ -46,8 +49,11 @@ private:
         qint32 fields;
         quint32 bytes, lineFeeds, surplus;
     };
-    QByteArray text_;
-    std::vector<Entry> lines_;
-    qsizetype start_ = 0;
+    struct Data {
+        QByteArray text;
+        std::vector<Entry> lines;
+        qsizetype start = 0;
+    };
+    std::shared_ptr<Data> data_ = std::make_shared<Data>();
     bool stopped_ = true;
 };

@@ -4,8 +4,8 @@
 #include "convert/line_reader.h"
 
 XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
-                 const QByteArray& rowTag)
-    : text_(std::move(text)), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names))
+                 const QByteArray& rowTag, const MeasuredLines* measured)
+    : text_(std::move(text)), measured_(measured ? std::optional(*measured) : std::nullopt), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names))
 {
     const QByteArray rowStart = " <" + rowTag + ">\r\n", rowEnd = " </" + rowTag + ">\r\n";
     for (const bool useRowTags : {false, true}) {
@@ -32,13 +32,25 @@ XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector
 
 void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const
 {
-    LineReader lines = LineReader::resumeAt(text_, separator_, quotes_, line);
+    // Measured lines are taken as they were measured, the rest read.
+    qint64 measured = measured_ ? measured_->lineAt(line) : -1;
+    std::optional<LineReader> lines;
     const std::vector<QByteArray>& between = between_[useRowTags];
     std::vector<RawField> values;
     values.reserve(names_.size());
     for (qint64 i = 0; i < count; ++i) {
+        QByteArrayView text;
+        if (measured >= 0 && measured < measured_->count()) {
+            const qsizetype next = measured_->line(measured++).next;
+            text = QByteArrayView(text_).sliced(line, next - 2 - line);  // without its CR LF
+            line = next;
+        } else {
+            if (!lines)
+                lines = LineReader::resumeAt(text_, separator_, quotes_, line);
+            text = lines->next();
+        }
         values.clear();
-        splitFields(lines.next(), separator_, quotes_, qsizetype(names_.size()), values);
+        splitFields(text, separator_, quotes_, qsizetype(names_.size()), values);
         out.put(between[0]);
         for (size_t k = 0; k < names_.size(); ++k) {
             if (k < values.size())

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <optional>
 #include <vector>
 
 // The element texts of one field name, made once per conversion.
@@ -20,8 +22,10 @@ struct FieldTags {
 // Making rows only reads, so any thread may do it.
 class XmlRows {
 public:
+    // `measured`, when given, are the text's lines as its reading measured
+    // them: where they end need not be looked for again.
     XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
-            const QByteArray& rowTag);
+            const QByteArray& rowTag, const MeasuredLines* measured = nullptr);
 
     // Appends the XML of `count` data lines, the first of which starts at
     // `line` in the text, to `out`.
@@ -44,6 +48,7 @@ public:
 
 private:
     QByteArray text_;
+    std::optional<MeasuredLines> measured_;
     QByteArray separator_;
     bool quotes_;
     std::vector<FieldTags> names_;

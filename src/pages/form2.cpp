@@ -85,7 +85,7 @@ void Form2::PushButton3_Click()
     trap.step(160, [&] {
         options = &w.form3();
         options->Text1.setText(tableText);
-        options->measuredLines = std::move(measured);
+        options->measuredLines = measured;
     });
     if (!options)
         options = &w.form3();
