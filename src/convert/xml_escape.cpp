@@ -71,34 +71,26 @@ void copyPlain(const uchar* p, qsizetype& i, qsizetype size, char*& out)
         *out++ = char(p[i++]);
 }
 
-// Walks `text` as escaping reads it: keep(at, length) for each character
-// noticed that stays as it is (TAB, LF, CR and well-formed UTF-8 that XML
-// allows), replace(at, length, replacement) for each that does not. Plain
-// ASCII between them is passed over.
-template <class Keep, class Replace>
-void forEachNoticed(QByteArrayView text, Keep&& keep, Replace&& replace)
+// What escaping makes of the noticed character at p[i]: its bytes, and what
+// takes their place, or null when it stays as it is (TAB, LF, CR and
+// well-formed UTF-8 that XML allows).
+struct Noticed {
+    int length;
+    const char* replacement;
+};
+Noticed examine(const uchar* p, qsizetype i, qsizetype size)
 {
-    const auto* p = reinterpret_cast<const uchar*>(text.data());
-    const qsizetype size = text.size();
-    for (qsizetype i = nextNoticed(p, 0, size); i < size; i = nextNoticed(p, i, size)) {
-        const uchar c = p[i];
-        if (c < 0x80) {
-            if (c == '\t' || c == '\n' || c == '\r')
-                keep(i, 1);
-            else
-                replace(i, 1, c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : replacementCharacter);
-            ++i;
-            continue;
-        }
-        // Well-formed but not allowed in XML (U+FFFE, U+FFFF) is replaced whole.
-        const int length = Utf8::sequenceLength(p + i, size - i);
-        if (length > 0 && !Utf8::isNonCharacter(p + i, length)) {
-            keep(i, length);
-        } else {
-            replace(i, std::max(1, length), replacementCharacter);
-        }
-        i += std::max(1, length);
+    const uchar c = p[i];
+    if (c < 0x80) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            return {1, nullptr};
+        return {1, c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : replacementCharacter};
     }
+    // Well-formed but not allowed in XML (U+FFFE, U+FFFF) is replaced whole.
+    const int length = Utf8::sequenceLength(p + i, size - i);
+    if (length > 0 && !Utf8::isNonCharacter(p + i, length))
+        return {length, nullptr};
+    return {std::max(1, length), replacementCharacter};
 }
 }
 
@@ -111,49 +103,34 @@ char* WriteEscaped(char* out, QByteArrayView text)
         copyPlain(p, i, size, out);
         if (i >= size)
             return out;
-        // The same choices as forEachNoticed, copying as it goes.
-        const uchar c = p[i];
-        const char* replacement = nullptr;
-        int length = 1;
-        if (c < 0x80) {
-            if (c == '\t' || c == '\n' || c == '\r')
-                *out++ = char(c);
-            else
-                replacement = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : replacementCharacter;
+        const Noticed n = examine(p, i, size);
+        if (n.replacement) {
+            for (const char* r = n.replacement; *r;)
+                *out++ = *r++;
         } else {
-            length = Utf8::sequenceLength(p + i, size - i);
-            if (length > 0 && !Utf8::isNonCharacter(p + i, length)) {
-                for (int k = 0; k < length; ++k)
-                    *out++ = char(p[i + k]);
-            } else {
-                replacement = replacementCharacter;
-                length = std::max(1, length);
-            }
+            for (int k = 0; k < n.length; ++k)
+                *out++ = char(p[i + k]);
         }
-        if (replacement) {
-            while (*replacement)
-                *out++ = *replacement++;
-        }
-        i += length;
+        i += n.length;
     }
 }
 
 TextSize MeasureEscaped(QByteArrayView text)
 {
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
     TextSize size{text.size(), 0, 0};
-    forEachNoticed(
-        text,
-        [&](qsizetype at, int length) {
-            if (text[at] == '\n')
-                ++size.lineFeeds;
-            else if (length > 1)
-                size.surplus += length == 2 ? 1 : 2;  // a pair for four bytes
-        },
-        [&](qsizetype, int length, const char* replacement) {
-            const qsizetype written = qsizetype(std::strlen(replacement));
-            size.bytes += written - length;
-            if (replacement == replacementCharacter)
+    for (qsizetype i = nextNoticed(p, 0, text.size()); i < text.size(); i = nextNoticed(p, i, text.size())) {
+        const Noticed n = examine(p, i, text.size());
+        if (n.replacement) {
+            size.bytes += qsizetype(std::strlen(n.replacement)) - n.length;
+            if (n.replacement == replacementCharacter)
                 size.surplus += 2;
-        });
+        } else if (p[i] == '\n') {
+            ++size.lineFeeds;
+        } else if (n.length > 1) {
+            size.surplus += n.length == 2 ? 1 : 2;  // a pair for four bytes
+        }
+        i += n.length;
+    }
     return size;
 }
