@@ -94,12 +94,12 @@ public:
         ticker_.start();
         lastTick_ = 0;
         enter(Reading);
-        wizard_.form2().PushButton3->click();
+        wizard_.page<Form2>().PushButton3->click();
         waitFor([this] { return optionsPageReady(); }, [this] {
-            wizard_.form3().PushButton7->click();
-            waitFor([this] { return wizard_.form4Loaded() && wizard_.form4().isVisible(); },
+            wizard_.page<Form3>().PushButton7->click();
+            waitFor([this] { return wizard_.loaded<Form4>() && wizard_.page<Form4>().isVisible(); },
                     [this] {
-                        Form4& save = wizard_.form4();
+                        Form4& save = wizard_.page<Form4>();
                         save.Text1->setText(output_);
                         enter(Saving);
                         save.PushButton6->click();
@@ -137,11 +137,11 @@ public:
 
 private:
     // "Finish" turns into "Exit" once the file is written.
-    bool fileWritten() { return wizard_.form4().PushButton6->text() == QStringLiteral("Exit"); }
+    bool fileWritten() { return wizard_.page<Form4>().PushButton6->text() == QStringLiteral("Exit"); }
 
     bool optionsPageReady()
     {
-        return wizard_.form3Loaded() && wizard_.form3().isVisible() && !wizard_.longRunActive();
+        return wizard_.loaded<Form3>() && wizard_.page<Form3>().isVisible() && !wizard_.longRunActive();
     }
 
     // Runs `then` from the event loop once `ready` holds; gives up when a
@@ -163,8 +163,8 @@ private:
 
     void observePhase()
     {
-        if (phase_ == Reading && wizard_.form3Loaded()) {
-            Form3& options = wizard_.form3();
+        if (phase_ == Reading && wizard_.loaded<Form3>()) {
+            Form3& options = wizard_.page<Form3>();
             if (!options.Text1.text().isEmpty() || options.PushButton7->isEnabled())
                 enter(Converting);
         }
@@ -259,14 +259,14 @@ int main(int argc, char* argv[])
     Wizard wizard(desktop, settings, scratch.path());
 
     // The login page's "Next >" lists the tables; not part of the figures.
-    Form1& login1 = wizard.form1();
+    Form1& login1 = wizard.page<Form1>();
     login1.Text1->setText(login.value("SERVER"));
     login1.Text2->setText(login.value("USER"));
     login1.Text3->setText(login.value("PASSWORD"));
     login1.Text4->setText(login.value("DATABASE"));
     login1.Text5->setText(login.value("PORT"));
     login1.PushButton3->click();
-    Form2& tables = wizard.form2();
+    Form2& tables = wizard.page<Form2>();
     const auto found = tables.List1->findItems(table, Qt::MatchExactly);
     if (found.isEmpty() || desktop.messages > 0) {
         std::fprintf(stderr, "e2e_bench: no table %s\n", qPrintable(table));

@@ -25,8 +25,8 @@
 #include "peak_memory.h"
 #include "convert/convert_to_xml.h"
 #include "output/save_text_to_file.h"
-#include "preview/preview_box.h"
-#include "preview/preview_box_find_bar.h"
+#include "preview/widget/preview_box.h"
+#include "preview/widget/preview_box_find_bar.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "base/huge_pages.h"
 #include "base/settings_store.h"
+#include "pages/form1.h"
 #include "shell/desktop.h"
 #include "shell/qt_platform.h"
 #include "shell/wizard.h"
@@ -23,7 +24,7 @@ int run(int argc, char* argv[])
     QtDesktop desktop;
     SettingsStore settings;
     Wizard wizard(desktop, settings, QCoreApplication::applicationDirPath());
-    wizard.start();
+    StartWizard(wizard);
     if (wizard.ended())
         return 0;
     return QApplication::exec();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/xml_escape.h"
+#include "base/text_size.h"
 #include "db/odbc_error.h"
 
 #include <QString>

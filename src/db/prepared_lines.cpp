@@ -1,5 +1,6 @@
 #include "db/connection_internal.h"
 
+#include "convert/xml_escape.h"
 #include "db/table_text.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "pages/splash.h"
 #include "base/settings_store.h"
 #include "shell/enter_key.h"
+#include "shell/error_report.h"
 #include "shell/fonts.h"
 #include "shell/twips.h"
 #include "shell/window_helpers.h"
@@ -105,7 +106,7 @@ void Form1::Form_Load()
     LoadSkin(*this, SkinFramework1, w.programFolder());
     dressWindow();
     OpenWebPageAtRandom(w.desktop());
-    w.splash().SplashShow();
+    w.page<Splash>().SplashShow();
 
     const auto stored = [&w](const char* key, const QString& fallback = {}) {
         return w.settings().read(Settings::application, Settings::section,
@@ -150,14 +151,14 @@ void Form1::PushButton3_Click()
     if (!names)
         return;
     // A new pass never shows tables of an earlier one beside its own.
-    QListWidget* list = w.form2().List1;
+    QListWidget* list = w.page<Form2>().List1;
     list->clear();
     list->addItems(*names);
     trap.step(126, [&] {
         if (list->count() > 0)
             list->setCurrentRow(0);
     });
-    trap.step(128, [&] { w.form2().show(); });
+    trap.step(128, [&] { w.page<Form2>().show(); });
     trap.step(130, [&] { hide(); });
 }
 
@@ -185,5 +186,22 @@ void Form1::PushButton5_Click()
                                        "Make sure you are allowed to connect to your database "
                                        "remotely and not just through web-based control panels."));
         setMousePointer(Pointer::Default);
+    }
+}
+
+void StartWizard(Wizard& wizard)
+{
+    try {
+        Form1& login = wizard.page<Form1>();
+        if (!wizard.ended() && !(wizard.loaded<Form2>() && wizard.page<Form2>().isVisible()))
+            login.show();
+    } catch (const ProgramEnded&) {
+        // Closed during start-up.
+    } catch (const std::exception& e) {
+        // Start-up has no trap of its own; its failure is reported the standard way.
+        ErrorReport(wizard.desktop(), nullptr, QString::fromUtf8(e.what()),
+                    QStringLiteral("in Tessaline11/7/2013.Form1.Form_Load "), 0);
+        if (!wizard.ended())
+            wizard.page<Form1>().show();
     }
 }

@@ -60,3 +60,7 @@ inline const QString helpText =
     + QStringLiteral("the same database (with the same login information you are using here). This will determine if ")
     + QStringLiteral("the login you are using is correct.") + QStringLiteral("\r\r")
     + QStringLiteral(" Finally, make sure your host allows a direct connection to your MySQL database -- not a web based connection, for example.");
+
+// Start of the program: loads the login page (the start-up sequence) and
+// shows it unless start-up already moved on to the table page.
+void StartWizard(Wizard& wizard);

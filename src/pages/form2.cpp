@@ -52,7 +52,7 @@ Form2::~Form2() = default;
 
 void Form2::PushButton2_Click()
 {
-    moveTo(backLocation, [this]() -> QWidget& { return wizard().form1(); });
+    moveTo(backLocation, [this]() -> QWidget& { return wizard().page<Form1>(); });
 }
 
 void Form2::PushButton3_Click()
@@ -73,7 +73,7 @@ void Form2::PushButton3_Click()
     hooks.progress = [this](double percent) { ProgressBar1->setValue(ProgressValue(percent)); };
     QByteArray tableText;  // UTF-8
     MeasuredLines measured;
-    if (!ReadTable(trap, db, [&w] { return w.form1().connectionString(); },
+    if (!ReadTable(trap, db, [&w] { return w.page<Form1>().connectionString(); },
                    List1->currentItem()->text(), hooks, tableText, &measured)) {
         // Nothing could be read: one report is enough, and the page stays usable.
         ProgressBar1->setValue(0);
@@ -83,12 +83,12 @@ void Form2::PushButton3_Click()
 
     Form3* options = nullptr;
     trap.step(160, [&] {
-        options = &w.form3();
+        options = &w.page<Form3>();
         options->Text1.setText(tableText);
         options->measuredLines = measured;
     });
     if (!options)
-        options = &w.form3();
+        options = &w.page<Form3>();
     options->convert(*this, ProgressBar1, trap, ConversionSteps::tablePageNext);
     trap.step(282, [&] { options->Text1.setText(tableText); });
     trap.step(284, [&] { options->show(); });

@@ -3,7 +3,7 @@
 #include "base/progress_value.h"
 #include "pages/form2.h"
 #include "pages/form4.h"
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 #include "shell/error_report.h"
 #include "shell/enter_key.h"
 #include "shell/fonts.h"
@@ -151,10 +151,10 @@ void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
 
 void Form3::PushButton7_Click()
 {
-    moveTo(nextLocation, [this]() -> QWidget& { return wizard().form4(); });
+    moveTo(nextLocation, [this]() -> QWidget& { return wizard().page<Form4>(); });
 }
 
 void Form3::PushButton8_Click()
 {
-    moveTo(backLocation, [this]() -> QWidget& { return wizard().form2(); });
+    moveTo(backLocation, [this]() -> QWidget& { return wizard().page<Form2>(); });
 }

@@ -90,7 +90,7 @@ void Form4::PushButton6_Click()
     trap.step(116, [&] {
         written = SaveTextToFile(
             [&w](const std::function<void(QByteArrayView)>& write) {
-                w.form3().documentToSave().forEachChunk(write);
+                w.page<Form3>().documentToSave().forEachChunk(write);
             },
             path,
             [this, &w](const QString& question) {
@@ -107,5 +107,5 @@ void Form4::PushButton6_Click()
 
 void Form4::PushButton8_Click()
 {
-    moveTo(backLocation, [this]() -> QWidget& { return wizard().form3(); });
+    moveTo(backLocation, [this]() -> QWidget& { return wizard().page<Form3>(); });
 }

@@ -64,6 +64,11 @@ Splash::Splash(Desktop& desktop, SettingsStore& settings, QString programFolder)
     connect(Check1, &QCheckBox::clicked, this, &Splash::Check1_Click);
 }
 
+Splash::Splash(Wizard& wizard)
+    : Splash(wizard.desktop(), wizard.settings(), wizard.programFolder())
+{
+}
+
 Splash::~Splash() = default;
 
 void Splash::SplashShow()

@@ -5,6 +5,7 @@
 
 class Desktop;
 class SettingsStore;
+class Wizard;
 class QCheckBox;
 class QLabel;
 class QPainter;
@@ -15,6 +16,7 @@ class Splash : public QWidget {
     Q_OBJECT
 public:
     Splash(Desktop& desktop, SettingsStore& settings, QString programFolder);
+    explicit Splash(Wizard& wizard);  // the wizard's desktop, settings and program folder
     ~Splash() override;
 
     void SplashShow();

@@ -1,10 +1,5 @@
 #include "shell/wizard.h"
 
-#include "pages/form1.h"
-#include "pages/form2.h"
-#include "pages/form3.h"
-#include "pages/form4.h"
-#include "pages/splash.h"
 #include "shell/error_report.h"
 
 #include <QTimer>
@@ -15,52 +10,25 @@ Wizard::Wizard(Desktop& desktop, SettingsStore& settings, QString programFolder)
     sinceYield_.start();
 }
 
-Wizard::~Wizard() = default;
+Wizard::~Wizard()
+{
+    // The last page made goes first.
+    while (!pages_.empty())
+        pages_.pop_back();
+}
 
 QString Wizard::programFile(const QString& relative) const
 {
     return programFolder_ + QLatin1Char('/') + relative;
 }
 
-// Each page is created the first time anything touches it; its loading runs
-// then, and only then.
-template <class PageClass>
-static PageClass& touch(std::unique_ptr<PageClass>& page, Wizard& wizard)
+QWidget* Wizard::find(std::type_index type) const
 {
-    if (!page) {
-        page = std::make_unique<PageClass>(wizard);
-        page->Form_Load();
+    for (const auto& [made, page] : pages_) {
+        if (made == type)
+            return page.get();
     }
-    return *page;
-}
-
-Form1& Wizard::form1() { return touch(form1_, *this); }
-Form2& Wizard::form2() { return touch(form2_, *this); }
-Form3& Wizard::form3() { return touch(form3_, *this); }
-Form4& Wizard::form4() { return touch(form4_, *this); }
-
-Splash& Wizard::splash()
-{
-    if (!splash_)
-        splash_ = std::make_unique<Splash>(desktop_, settings_, programFolder_);
-    return *splash_;
-}
-
-void Wizard::start()
-{
-    try {
-        Form1& login = form1();
-        if (!ended_ && !(form2_ && form2_->isVisible()))
-            login.show();
-    } catch (const ProgramEnded&) {
-        // Closed during start-up.
-    } catch (const std::exception& e) {
-        // Start-up has no trap of its own; its failure is reported the standard way.
-        ErrorReport(desktop_, nullptr, QString::fromUtf8(e.what()),
-                    QStringLiteral("in Tessaline11/7/2013.Form1.Form_Load "), 0);
-        if (!ended_)
-            form1().show();
-    }
+    return nullptr;
 }
 
 StepTrap Wizard::trap(QWidget* owner, const QString& location)
@@ -110,10 +78,7 @@ void Wizard::endProgram()
     if (ended_)
         return;
     ended_ = true;
-    for (QWidget* page : std::initializer_list<QWidget*>{form1_.get(), form2_.get(), form3_.get(),
-                                                        form4_.get(), splash_.get()}) {
-        if (page)
-            page->hide();
-    }
+    for (const auto& made : pages_)
+        made.second->hide();
     desktop_.endProgram();
 }

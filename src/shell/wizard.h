@@ -8,19 +8,18 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
-class Form1;
-class Form2;
-class Form3;
-class Form4;
-class Splash;
 class SettingsStore;
-class QWidget;
 
 // The program: its pages, each created and loaded the first time anything
 // touches it and never destroyed, plus what every page shares (the desktop,
-// the settings store, the program folder, yielding and ending).
+// the settings store, the program folder, yielding and ending). The pages
+// are of the layer above: the wizard knows them only as windows.
 class Wizard {
 public:
     Wizard(Desktop& desktop, SettingsStore& settings, QString programFolder);
@@ -32,17 +31,22 @@ public:
     QString programFile(const QString& relative) const;
     const QString& programFolder() const { return programFolder_; }
 
-    Form1& form1();
-    Form2& form2();
-    Form3& form3();
-    Form4& form4();
-    Splash& splash();
-    bool form3Loaded() const { return form3_ != nullptr; }
-    bool form4Loaded() const { return form4_ != nullptr; }
-
-    // Start of the program: loads the login page (the start-up sequence) and
-    // shows it unless start-up already moved on to the table page.
-    void start();
+    // The page of that class, made from this wizard (and loaded, when it
+    // has a loading) the first time anything touches it.
+    template <class PageClass>
+    PageClass& page()
+    {
+        if (QWidget* made = find(typeid(PageClass)))
+            return static_cast<PageClass&>(*made);
+        auto made = std::make_unique<PageClass>(*this);
+        PageClass& page = *made;
+        pages_.emplace_back(typeid(PageClass), std::move(made));  // before loading, which may touch it
+        if constexpr (requires { page.Form_Load(); })
+            page.Form_Load();
+        return page;
+    }
+    template <class PageClass>
+    bool loaded() const { return find(typeid(PageClass)) != nullptr; }
 
     // A trap whose reports go through the error report, owned by that page.
     StepTrap trap(QWidget* owner, const QString& location);
@@ -99,11 +103,7 @@ private:
     Desktop& desktop_;
     SettingsStore& settings_;
     QString programFolder_;
-    std::unique_ptr<Form1> form1_;
-    std::unique_ptr<Form2> form2_;
-    std::unique_ptr<Form3> form3_;
-    std::unique_ptr<Form4> form4_;
-    std::unique_ptr<Splash> splash_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<QWidget>>> pages_;  // in the order made
     QElapsedTimer sinceYield_;
     unsigned valueCalls_ = 0;
     int longRuns_ = 0;
@@ -112,6 +112,7 @@ private:
     QList<QPointer<QAbstractButton>> deferredClicks_;
     QObject context_;  // what the deferred clicks are run from; goes with the wizard
 
+    QWidget* find(std::type_index type) const;
     void longRunEnded();
 };
 

@@ -57,28 +57,28 @@ struct Flow : WizardFixture {
     explicit Flow(const ConnectionSettings& login = testLogin())
     {
         rememberLogin(login);
-        wizard->start();
+        StartWizard(*wizard);
     }
-    Form2& tables() { return wizard->form2(); }
+    Form2& tables() { return wizard->page<Form2>(); }
     // Chooses a table on the table page and presses "Next >".
     void exportTable(const QString& name)
     {
         Form2& page = tables();
-        if (!page.isVisible() && wizard->form3Loaded() && wizard->form3().isVisible())
-            QTest::mouseClick(wizard->form3().PushButton8, Qt::LeftButton);
+        if (!page.isVisible() && wizard->loaded<Form3>() && wizard->page<Form3>().isVisible())
+            QTest::mouseClick(wizard->page<Form3>().PushButton8, Qt::LeftButton);
         QVERIFY(page.isVisible());
         const auto found = page.List1->findItems(name, Qt::MatchExactly);
         QVERIFY2(found.size() == 1, qPrintable(name));
         page.List1->setCurrentItem(found.first());
         QTest::mouseClick(page.PushButton3, Qt::LeftButton);
     }
-    QString preview() { return wizard->form3().previewText(); }
+    QString preview() { return wizard->page<Form3>().previewText(); }
     QList<Row> rows() { return parseRows(preview()); }
     QString saveAs(const QString& name)
     {
-        Form3& options = wizard->form3();
+        Form3& options = wizard->page<Form3>();
         QTest::mouseClick(options.PushButton7, Qt::LeftButton);
-        Form4& save = wizard->form4();
+        Form4& save = wizard->page<Form4>();
         const QString path = programDir.filePath(name);
         save.Text1->setText(path);
         QTest::mouseClick(save.PushButton6, Qt::LeftButton);
@@ -94,15 +94,15 @@ private slots:
     {
         Flow flow;
         flow.exportTable("worked");
-        QVERIFY(flow.wizard->form3().isVisible());
+        QVERIFY(flow.wizard->page<Form3>().isVisible());
         QVERIFY(!flow.tables().isVisible());
         QCOMPARE(flow.tables().ProgressBar1->value(), 0);
         QCOMPARE(flow.tables().MousePointer(), int(Pointer::Default));
-        QCOMPARE(flow.wizard->form3().Text1.text(), QStringLiteral("id,name\r\n1,apple\r\n2,pear"));
+        QCOMPARE(flow.wizard->page<Form3>().Text1.text(), QStringLiteral("id,name\r\n1,apple\r\n2,pear"));
         QCOMPARE(flow.preview(), workedXml);
         const QString path = flow.saveAs("worked.xml");
         QCOMPARE(fileBytes(path), (workedXml + "\r\n").toUtf8());
-        QCOMPARE(flow.wizard->form4().PushButton6->text(), QStringLiteral("Exit"));
+        QCOMPARE(flow.wizard->page<Form4>().PushButton6->text(), QStringLiteral("Exit"));
         QVERIFY(flow.desktop.messages.isEmpty());
     }
 
@@ -123,8 +123,8 @@ private slots:
         QVERIFY(flow.preview().contains("<val>a &amp; b &lt; c &gt; d</val>"));
 
         // Back to the table page, another table, with the options as left.
-        QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
-        flow.wizard->form3().Text4->setText("record");
+        QTest::mouseClick(flow.wizard->page<Form3>().PushButton8, Qt::LeftButton);
+        flow.wizard->page<Form3>().Text4->setText("record");
         QList<int> progress;  // the reading, then the conversion, of three rows
         connect(flow.tables().ProgressBar1, &QProgressBar::valueChanged,
                 [&progress](int value) { progress << value; });
@@ -170,16 +170,16 @@ private slots:
         Flow flow;
         flow.exportTable("empty_table");
         QCOMPARE(flow.preview(), QStringLiteral("<XML>\r\n</XML>"));
-        QVERIFY(flow.wizard->form3().PushButton7->isEnabled());
+        QVERIFY(flow.wizard->page<Form3>().PushButton7->isEnabled());
 
-        QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
+        QTest::mouseClick(flow.wizard->page<Form3>().PushButton8, Qt::LeftButton);
         flow.exportTable("order items");
         QCOMPARE(flow.preview(), QStringLiteral("<XML>\r\n <row>\r\n  <order_id>1</order_id>\r\n"
                                                 "  <item_name>bolt</item_name>\r\n </row>\r\n <row>\r\n"
                                                 "  <order_id>2</order_id>\r\n  <item_name>nut</item_name>\r\n"
                                                 " </row>\r\n</XML>"));
 
-        QTest::mouseClick(flow.wizard->form3().PushButton8, Qt::LeftButton);
+        QTest::mouseClick(flow.wizard->page<Form3>().PushButton8, Qt::LeftButton);
         flow.exportTable("odd`name");
         QCOMPARE(flow.rows(), QList<Row>({{{"id", "1"}, {"v", "odd"}}}));
         QVERIFY(flow.desktop.messages.isEmpty());
@@ -192,7 +192,7 @@ private slots:
                                   " `na\xC3\xAFve` VARCHAR(9))"));
         execute("INSERT INTO hostile VALUES (1.50, 2, '<3>', 'a&b', 5, 6, 'caf\xC3\xA9')");
         Flow flow;
-        Form3& options = flow.wizard->form3();
+        Form3& options = flow.wizard->page<Form3>();
         options.Text4->setText("my row");
         options.Text5->setText("a&b");
         flow.exportTable("hostile");
@@ -217,7 +217,7 @@ private slots:
     {
         Flow flow;
         flow.exportTable("big");
-        Form3& options = flow.wizard->form3();
+        Form3& options = flow.wizard->page<Form3>();
         QList<Row> rows = flow.rows();
         QCOMPARE(rows.size(), 40000);
         QCOMPARE(rows[9][6], qMakePair(QStringLiteral("note"), QString()));
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(flow.desktop.messages[0].text.contains("doomed"));
         QVERIFY(flow.tables().isVisible());
         QCOMPARE(flow.tables().MousePointer(), int(Pointer::Default));
-        QVERIFY(!flow.wizard->form3Loaded());
+        QVERIFY(!flow.wizard->loaded<Form3>());
 
         // The program is still usable: another table goes through.
         flow.desktop.messages.clear();

@@ -3,7 +3,7 @@
 #include "pages/form2.h"
 #include "pages/form3.h"
 #include "pages/form4.h"
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,7 @@ const QString exampleXml = QStringLiteral(
 
 Form3& shownOptions(WizardFixture& f)
 {
-    Form3& page = f.wizard->form3();
+    Form3& page = f.wizard->page<Form3>();
     page.show();
     page.activateWindow();
     return page;
@@ -290,7 +290,7 @@ private slots:
         page.Text1.setText(exampleTable);
         apply(page);
         QTest::mouseClick(page.PushButton7, Qt::LeftButton);
-        Form4& save = f.wizard->form4();
+        Form4& save = f.wizard->page<Form4>();
         QVERIFY(save.isVisible());
         QVERIFY(!page.isVisible());
 
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(page.previewText(), exampleXml);
 
         QTest::mouseClick(page.PushButton8, Qt::LeftButton);
-        QVERIFY(f.wizard->form2().isVisible());
+        QVERIFY(f.wizard->page<Form2>().isVisible());
         QVERIFY(!page.isVisible());
         QCOMPARE(page.previewText(), exampleXml);
         QCOMPARE(page.Text1.text(), exampleTable);

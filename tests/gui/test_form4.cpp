@@ -3,7 +3,7 @@
 
 #include "pages/form3.h"
 #include "pages/form4.h"
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +27,12 @@ const QString finishPlace = QStringLiteral("in Tessaline11/7/2013.Form4.PushButt
 // through "Next >".
 Form4& savePage(WizardFixture& f)
 {
-    Form3& options = f.wizard->form3();
+    Form3& options = f.wizard->page<Form3>();
     options.show();
     options.Text1.setText(exampleTable);
     QTest::mouseClick(options.PushButton17, Qt::LeftButton);
     QTest::mouseClick(options.PushButton7, Qt::LeftButton);
-    return f.wizard->form4();
+    return f.wizard->page<Form4>();
 }
 
 void finish(Form4& page)
@@ -227,7 +227,7 @@ private slots:
         QTemporaryDir dir;
         Form4& page = savePage(f);
         QTest::mouseClick(page.PushButton8, Qt::LeftButton);
-        Form3& options = f.wizard->form3();
+        Form3& options = f.wizard->page<Form3>();
         QVERIFY(options.isVisible());
         PreviewBox* box = options.RichTextBox1;
         box->setFocus();
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(page.PushButton6->text(), QStringLiteral("Exit"));
 
         QTest::mouseClick(page.PushButton8, Qt::LeftButton);
-        Form3& options = f.wizard->form3();
+        Form3& options = f.wizard->page<Form3>();
         QVERIFY(options.isVisible());
         QVERIFY(!page.isVisible());
         QTest::mouseClick(options.PushButton7, Qt::LeftButton);

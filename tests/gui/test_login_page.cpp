@@ -42,7 +42,7 @@ private slots:
     void firstStartFillsDefaultsAndRemembersEveryChange()
     {
         WizardFixture f;
-        Form1& page = f.wizard->form1();
+        Form1& page = f.wizard->page<Form1>();
         QCOMPARE(page.Text1->text(), QStringLiteral("localhost"));
         QCOMPARE(page.Text2->text(), QString());
         QCOMPARE(page.Text5->text(), QStringLiteral("3306"));
@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(f.remembered("MyUser"), QStringLiteral("<missing>"));
         QVERIFY(f.desktop.messages.isEmpty());
 
-        f.wizard->start();
+        StartWizard(*f.wizard);
         QVERIFY(page.isVisible());
         page.Text4->setFocus();
         QStringList seen;
@@ -69,15 +69,15 @@ private slots:
         page.Text1->clear();
         QCOMPARE(f.remembered("MyServer"), QString());
         Wizard& next = f.restart();
-        QCOMPARE(next.form1().Text1->text(), QString());  // the key exists now
-        QCOMPARE(next.form1().Text4->text(), QStringLiteral("abc"));
+        QCOMPARE(next.page<Form1>().Text1->text(), QString());  // the key exists now
+        QCOMPARE(next.page<Form1>().Text4->text(), QStringLiteral("abc"));
     }
 
     void focusSelectsTheWholeBox()
     {
         WizardFixture f;
-        f.wizard->start();
-        Form1& page = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& page = f.wizard->page<Form1>();
         page.Text5->setFocus();
         QTRY_VERIFY(page.Text5->hasFocus());
         QCOMPARE(page.Text5->selectedText(), QStringLiteral("3306"));
@@ -88,8 +88,8 @@ private slots:
     void testConnectionAndHelpMessages()
     {
         WizardFixture f;
-        f.wizard->start();
-        Form1& page = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& page = f.wizard->page<Form1>();
         const ConnectionSettings good = testLogin();
 
         typeLogin(page, good);
@@ -130,8 +130,8 @@ private slots:
     void nextWithBadValuesDoesNothingVisible()
     {
         WizardFixture f;
-        f.wizard->start();
-        Form1& page = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& page = f.wizard->page<Form1>();
         ConnectionSettings bad = testLogin();
         bad.password = QStringLiteral("wrong");
         typeLogin(page, bad);
@@ -143,8 +143,8 @@ private slots:
     void clicksDuringALongHandlerAreNotLost()
     {
         WizardFixture f;
-        f.wizard->start();
-        Form1& page = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& page = f.wizard->page<Form1>();
         typeLogin(page, testLogin());
         {
             // "Help" answers at once; "Test Connection" waits for the end.

@@ -55,7 +55,7 @@ struct RealProgram {
         : app(argc, argv), settings(folder.path()), wizard(desktop, settings, folder.path())
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        wizard.start();
+        StartWizard(wizard);
     }
     QApplication app;
     QTemporaryDir folder;
@@ -69,7 +69,7 @@ struct RealProgram {
 int closeDuringTestConnection(int argc, char** argv, quint16 port)
 {
     RealProgram program(argc, argv);
-    Form1& page = program.wizard.form1();
+    Form1& page = program.wizard.page<Form1>();
     QTimer::singleShot(0, &page, [&page, port] {
         typeLogin(page, {"127.0.0.1", "someone", "secret", "somewhere", QString::number(port)});
         page.PushButton5->click();
@@ -94,12 +94,12 @@ int closeDuringStalledRead(int argc, char** argv)
     {
         RealProgram program(argc, argv);
         Wizard& wizard = program.wizard;
-        Form1& login = wizard.form1();
+        Form1& login = wizard.page<Form1>();
         QElapsedTimer sinceClose;
         QTimer::singleShot(0, &login, [&] {
             typeLogin(login, proxy.through(testLogin()));
             login.PushButton3->click();
-            Form2& tables = wizard.form2();
+            Form2& tables = wizard.page<Form2>();
             tables.List1->setCurrentItem(tables.List1->findItems("big", Qt::MatchExactly).value(0));
             tables.PushButton3->click();
         });
@@ -110,7 +110,7 @@ int closeDuringStalledRead(int argc, char** argv)
             std::printf("closing\n");
             std::fflush(stdout);
             sinceClose.start();
-            QTimer::singleShot(300, [&wizard] { wizard.form2().close(); });
+            QTimer::singleShot(300, [&wizard] { wizard.page<Form2>().close(); });
         });
         watch.start(20);
         code = QApplication::exec();
@@ -173,11 +173,11 @@ private slots:
         clock.start();
         {
             Ticks ticks;
-            f.wizard->start();
+            StartWizard(*f.wizard);
             QVERIFY2(ticks.count >= 20, qPrintable(QString::number(ticks.count)));
         }
         QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
-        Form1& page = f.wizard->form1();
+        Form1& page = f.wizard->page<Form1>();
         QVERIFY(page.isVisible());
         QVERIFY(f.desktop.messages.isEmpty());
 
@@ -206,7 +206,7 @@ private slots:
         // Nothing is left blocked: good values go through at once.
         typeLogin(page, testLogin());
         QTest::mouseClick(page.PushButton3, Qt::LeftButton);
-        QVERIFY(f.wizard->form2().isVisible());
+        QVERIFY(f.wizard->page<Form2>().isVisible());
     }
 
     // One "Next >" on the login page against a server that takes
@@ -230,8 +230,8 @@ private slots:
         // The check's connection is answered, or none.
         StallingProxy proxy(testLogin().port.toUShort(), 1 << 30, checkPasses ? 1 : 0);
         WizardFixture f;
-        f.wizard->start();
-        Form1& page = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& page = f.wizard->page<Form1>();
         typeLogin(page, proxy.through(testLogin()));
         bool inNext = false;
         bool helpDuringNext = false;
@@ -245,7 +245,7 @@ private slots:
         inNext = false;
         QVERIFY(helpDuringNext);
         QCOMPARE(proxy.connections(), logins);
-        QCOMPARE(f.wizard->form2().isVisible(), movesOn);
+        QCOMPARE(f.wizard->page<Form2>().isVisible(), movesOn);
     }
 
     // An allocation that fails while a block of rows is prepared is reported
@@ -253,11 +253,11 @@ private slots:
     void aFailureWhileABlockIsPreparedIsReportedUnderItsStep()
     {
         WizardFixture f;
-        f.wizard->start();
-        Form1& login = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& login = f.wizard->page<Form1>();
         typeLogin(login, testLogin());
         QTest::mouseClick(login.PushButton3, Qt::LeftButton);
-        Form2& page = f.wizard->form2();
+        Form2& page = f.wizard->page<Form2>();
         page.List1->setCurrentItem(page.List1->findItems("big", Qt::MatchExactly).value(0));
         failLargeAllocations = 16 * 1024;
         QTest::mouseClick(page.PushButton3, Qt::LeftButton);

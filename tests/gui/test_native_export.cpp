@@ -1,6 +1,7 @@
 #include "test_db.h"
 #include "wizard_fixture.h"
 
+#include "pages/form1.h"
 #include "pages/form2.h"
 #include "pages/form3.h"
 #include "pages/form4.h"
@@ -26,15 +27,15 @@ private slots:
                                     "edge shaped view"}) {
             WizardFixture fixture;
             fixture.rememberLogin(login);
-            fixture.wizard->start();
-            Form2& page = fixture.wizard->form2();
+            StartWizard(*fixture.wizard);
+            Form2& page = fixture.wizard->page<Form2>();
             QVERIFY(page.isVisible());
             const auto found = page.List1->findItems(table, Qt::MatchExactly);
             QCOMPARE(found.size(), 1);
             page.List1->setCurrentItem(found.first());
             QTest::mouseClick(page.PushButton3, Qt::LeftButton);
-            QTest::mouseClick(fixture.wizard->form3().PushButton7, Qt::LeftButton);
-            Form4& save = fixture.wizard->form4();
+            QTest::mouseClick(fixture.wizard->page<Form3>().PushButton7, Qt::LeftButton);
+            Form4& save = fixture.wizard->page<Form4>();
             const QString path = fixture.programDir.filePath(QStringLiteral("out.xml"));
             save.Text1->setText(path);
             QTest::mouseClick(save.PushButton6, Qt::LeftButton);

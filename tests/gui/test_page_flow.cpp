@@ -50,10 +50,10 @@ private slots:
     {
         WizardFixture f;
         f.rememberLogin(testLogin());
-        f.wizard->start();
-        Form2& tables = f.wizard->form2();
+        StartWizard(*f.wizard);
+        Form2& tables = f.wizard->page<Form2>();
         QVERIFY(tables.isVisible());
-        QVERIFY(!f.wizard->form1().isVisible());
+        QVERIFY(!f.wizard->page<Form1>().isVisible());
         QVERIFY(f.desktop.messages.isEmpty());
         const QStringList names = listed(tables);
         // The server's own order, blanks and backquotes as they are.
@@ -64,10 +64,10 @@ private slots:
 
         // Back and on again lists the tables once, not twice.
         QTest::mouseClick(tables.PushButton2, Qt::LeftButton);
-        QVERIFY(f.wizard->form1().isVisible());
+        QVERIFY(f.wizard->page<Form1>().isVisible());
         QVERIFY(!tables.isVisible());
         tables.List1->setCurrentRow(3);
-        QTest::mouseClick(f.wizard->form1().PushButton3, Qt::LeftButton);
+        QTest::mouseClick(f.wizard->page<Form1>().PushButton3, Qt::LeftButton);
         QCOMPARE(listed(tables), names);
         QCOMPARE(tables.List1->currentRow(), 0);
         QVERIFY(tables.isVisible());
@@ -79,9 +79,9 @@ private slots:
         ConnectionSettings login = testLogin();
         login.password = QStringLiteral("not the password");
         f.rememberLogin(login);
-        f.wizard->start();
-        QVERIFY(f.wizard->form1().isVisible());
-        QCOMPARE(f.wizard->form1().Text3->text(), QStringLiteral("not the password"));
+        StartWizard(*f.wizard);
+        QVERIFY(f.wizard->page<Form1>().isVisible());
+        QCOMPARE(f.wizard->page<Form1>().Text3->text(), QStringLiteral("not the password"));
         QVERIFY(f.desktop.messages.isEmpty());
     }
 
@@ -91,8 +91,8 @@ private slots:
         ConnectionSettings login = testLogin();
         login.database = emptyTestDatabase();
         f.rememberLogin(login);
-        f.wizard->start();
-        Form2& tables = f.wizard->form2();
+        StartWizard(*f.wizard);
+        Form2& tables = f.wizard->page<Form2>();
         QVERIFY(tables.isVisible());
         QCOMPARE(tables.List1->count(), 0);
         QCOMPARE(tables.List1->currentRow(), -1);
@@ -101,26 +101,26 @@ private slots:
         QCOMPARE(f.desktop.messages.size(), 0);
         QVERIFY(tables.isVisible());
         QCOMPARE(tables.MousePointer(), int(Pointer::Default));
-        QVERIFY(!f.wizard->form3Loaded());
+        QVERIFY(!f.wizard->loaded<Form3>());
     }
 
     void closingAnyPageEndsTheProgram()
     {
         for (int page = 1; page <= 4; ++page) {
             WizardFixture f;
-            f.wizard->start();
+            StartWizard(*f.wizard);
             QWidget* window = nullptr;
             switch (page) {
-            case 1: window = &f.wizard->form1(); break;
-            case 2: window = &f.wizard->form2(); break;
-            case 3: window = &f.wizard->form3(); break;
-            default: window = &f.wizard->form4(); break;
+            case 1: window = &f.wizard->page<Form1>(); break;
+            case 2: window = &f.wizard->page<Form2>(); break;
+            case 3: window = &f.wizard->page<Form3>(); break;
+            default: window = &f.wizard->page<Form4>(); break;
             }
             window->show();
             window->close();
             QVERIFY(f.wizard->ended());
             QCOMPARE(f.desktop.endCalls, 1);
-            QVERIFY(!f.wizard->form1().isVisible());
+            QVERIFY(!f.wizard->page<Form1>().isVisible());
         }
     }
 
@@ -128,13 +128,17 @@ private slots:
     {
         WizardFixture f;
         f.rememberLogin(testLogin());
-        f.wizard->start();
-        Form2& tables = f.wizard->form2();
+        StartWizard(*f.wizard);
+        Form2& tables = f.wizard->page<Form2>();
         tables.List1->setCurrentRow(testTableNames().indexOf("big"));
-        QTimer::singleShot(50, &tables, [&] { tables.close(); });
+        // Closed at the first yield after the reading has moved the bar.
+        QObject::connect(tables.ProgressBar1, &QProgressBar::valueChanged, &tables, [&](int value) {
+            if (value > 0)
+                QTimer::singleShot(0, &tables, [&] { tables.close(); });
+        });
         QTest::mouseClick(tables.PushButton3, Qt::LeftButton);
         QVERIFY(f.wizard->ended());
-        QVERIFY(!f.wizard->form3Loaded() || !f.wizard->form3().isVisible());
+        QVERIFY(!f.wizard->loaded<Form3>() || !f.wizard->page<Form3>().isVisible());
         QVERIFY(f.desktop.messages.isEmpty());
     }
 
@@ -143,8 +147,8 @@ private slots:
         {
             // Without the hand picture the custom pointer is the arrow.
             WizardFixture f;
-            f.wizard->start();
-            Form1& page = f.wizard->form1();
+            StartWizard(*f.wizard);
+            Form1& page = f.wizard->page<Form1>();
             QVERIFY(!page.hasMouseIcon());
             moveOver(page.PushButton3);
             QCOMPARE(page.MousePointer(), int(Pointer::Custom));
@@ -152,8 +156,8 @@ private slots:
         }
         WizardFixture f;
         installHand(f.programDir.path());
-        f.wizard->start();
-        Form1& page = f.wizard->form1();
+        StartWizard(*f.wizard);
+        Form1& page = f.wizard->page<Form1>();
         QVERIFY(page.hasMouseIcon());
         moveOver(page.PushButton5);
         QCOMPARE(page.MousePointer(), int(Pointer::Custom));
@@ -172,7 +176,7 @@ private slots:
         QCOMPARE(page.MousePointer(), int(Pointer::Busy));
         QCOMPARE(page.shownPointerShape(), Qt::WaitCursor);
 
-        Form2& tables = f.wizard->form2();
+        Form2& tables = f.wizard->page<Form2>();
         QVERIFY(tables.hasMouseIcon());
         moveOver(tables.PushButton2);
         QCOMPARE(tables.MousePointer(), int(Pointer::Custom));
@@ -188,11 +192,11 @@ private slots:
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(f.programDir.path() + "/Splash/start.png"));
         bool splashSeen = false;
-        QTimer::singleShot(500, [&] { splashSeen = f.wizard->splash().isVisible(); });
-        f.wizard->start();
+        QTimer::singleShot(500, [&] { splashSeen = f.wizard->page<Splash>().isVisible(); });
+        StartWizard(*f.wizard);
         QVERIFY(splashSeen);
-        QVERIFY(!f.wizard->splash().isVisible());
-        QVERIFY(f.wizard->form1().isVisible());
+        QVERIFY(!f.wizard->page<Splash>().isVisible());
+        QVERIFY(f.wizard->page<Form1>().isVisible());
     }
 };
 

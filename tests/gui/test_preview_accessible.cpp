@@ -1,5 +1,5 @@
-#include "preview/preview_box.h"
-#include "preview/preview_box_accessible.h"
+#include "preview/widget/preview_box.h"
+#include "preview/widget/preview_box_accessible.h"
 
 #include <QAccessible>
 #include <QApplication>

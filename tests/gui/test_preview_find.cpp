@@ -1,5 +1,5 @@
-#include "preview/preview_box.h"
-#include "preview/preview_box_find_bar.h"
+#include "preview/widget/preview_box.h"
+#include "preview/widget/preview_box_find_bar.h"
 
 #include <QApplication>
 #include <QCheckBox>

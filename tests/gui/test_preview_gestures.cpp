@@ -1,7 +1,7 @@
 // The preview's gestures by family: clicks by count and what drags after
 // them grow by, the primary selection and the middle button, the editing
 // keys, and the edit menu.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QAction>
 #include <QApplication>

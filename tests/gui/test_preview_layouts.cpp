@@ -1,4 +1,4 @@
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QApplication>
 #include <QImage>

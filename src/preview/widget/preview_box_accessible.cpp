@@ -1,8 +1,8 @@
 // What screen readers get from the preview, and what they are told of.
-#include "preview/preview_box_accessible.h"
+#include "preview/widget/preview_box_accessible.h"
 
 #include "base/utf8.h"
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QScrollBar>
 

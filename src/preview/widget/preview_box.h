@@ -2,7 +2,7 @@
 
 #include "convert/convert_to_xml.h"
 #include "preview/document_sink.h"
-#include "preview/preview_box_layouts.h"
+#include "preview/widget/preview_box_layouts.h"
 #include "preview/preview_document.h"
 #include "preview/primary_selection.h"
 #include "preview/text_selection.h"

@@ -1,7 +1,7 @@
 // The find bar's place under the text, and the keys that open and drive it.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
-#include "preview/preview_box_find_bar.h"
+#include "preview/widget/preview_box_find_bar.h"
 
 #include <QKeyEvent>
 

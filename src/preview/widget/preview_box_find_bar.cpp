@@ -1,6 +1,6 @@
-#include "preview/preview_box_find_bar.h"
+#include "preview/widget/preview_box_find_bar.h"
 
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 // The keyboard.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

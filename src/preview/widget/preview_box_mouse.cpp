@@ -1,6 +1,6 @@
 // The mouse, the focus, the timers (the caret's blink, scrolling while
 // dragging) and the X11 primary selection.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

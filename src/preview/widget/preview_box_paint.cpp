@@ -1,5 +1,5 @@
 // Where the text is on screen, and how it is painted.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QPainter>
 #include <QScrollBar>

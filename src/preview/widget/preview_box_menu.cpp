@@ -1,5 +1,5 @@
 // The edit menu of the right button, as Qt's own text boxes have it.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Input methods: the text being composed is drawn over the caret with the
 // input method's formats until it is committed into the document, and the
 // input method is told where the caret is and what text is around it.
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include "base/utf8.h"
 

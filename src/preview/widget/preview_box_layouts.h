@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preview/preview_box_colours.h"
+#include "preview/widget/preview_box_colours.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "preview/preview_box.h"
+#include "preview/widget/preview_box.h"
 
 #include "base/utf8.h"
-#include "preview/preview_box_accessible.h"
+#include "preview/widget/preview_box_accessible.h"
 #include "shell/fonts.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "preview/preview_box_layouts.h"
+#include "preview/widget/preview_box_layouts.h"
 
 #include "base/utf8.h"
 #include "preview/preview_document.h"

@@ -1,4 +1,4 @@
-#include "preview/preview_box_colours.h"
+#include "preview/widget/preview_box_colours.h"
 
 #include <QPalette>
 
