@@ -9,6 +9,16 @@
 // waiting for a server). Left calls are counted until they end; the program
 // then makes no further driver calls and ends its process once its own
 // clean-up is done (LeaveProcess).
+//
+// During any yield (such a wait, or a long handler letting pending events
+// run) every window's events run: typing in any box, the option boxes a
+// conversion reads, edits, timers and painting of the preview, "Test
+// Connection" with its message box, and the closing of a page, which ends
+// the program (ProgramEnded from the next yield); only clicks that would
+// start another long handler wait for this one's end. So what a caller uses
+// after a yield it owns: its own copy of the text it converts, measured
+// lines that nothing can change, its own buffers; never a reference into a
+// page's controls.
 
 #include <QTimer>
 
