@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failure.h"
+#include "base/failure_description.h"
 
 #include <QString>
 #include <exception>
@@ -66,7 +67,7 @@ public:
 private:
     void report(const std::exception& e) const
     {
-        reporter_(QString::fromUtf8(e.what()), location_, current_);
+        reporter_(FailureDescription(e), location_, current_);
     }
 
     QString location_;

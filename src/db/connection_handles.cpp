@@ -2,6 +2,13 @@
 
 #include "base/call_while_waiting.h"
 
+#include <algorithm>
+
+namespace {
+// The server's ER_UNKNOWN_SYSTEM_VARIABLE.
+constexpr int unknownSystemVariable = 1193;
+}
+
 void Connection::Handles::requireOpen() const
 {
     if (!open) {
@@ -32,8 +39,15 @@ void Connection::Handles::applyCommandTimeout()
     try {
         runSessionStatement(QStringLiteral("SET SESSION max_statement_time = %1").arg(commandTimeout));
         sessionTimeout = commandTimeout;
-    } catch (const OdbcError&) {
-        // A server without the variable runs statements without a limit.
+    } catch (const OdbcError& e) {
+        // A server without the variable (MySQL has none) runs statements
+        // without a limit; any other failure fails the statement rather
+        // than let it run without one.
+        const auto unknownVariable = [](const OdbcError::Record& r) {
+            return r.nativeError == unknownSystemVariable;
+        };
+        if (std::none_of(e.records().begin(), e.records().end(), unknownVariable))
+            throw;
         serverTimeout = false;
     }
 }

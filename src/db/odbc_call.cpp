@@ -2,26 +2,43 @@
 
 #include "base/waiting.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
-// The first diagnostic record of a handle: the driver's message and SQLSTATE.
-OdbcError diagnostic(SQLSMALLINT type, SQLHANDLE handle, const char* fallback)
+// Diagnostic record `number` of a handle; false when there is none.
+bool readRecord(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number, OdbcError::Record& record)
 {
     SQLWCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     std::vector<SQLWCHAR> message(1024);
-    SQLRETURN rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
+    SQLRETURN rc = SQLGetDiagRecW(type, handle, number, state, &native, message.data(),
                                   SQLSMALLINT(message.size()), &length);
     if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(message.size())) {
-        message.resize(size_t(length) + 1);
-        rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
+        message.resize(std::min<size_t>(size_t(length) + 1, SHRT_MAX));
+        rc = SQLGetDiagRecW(type, handle, number, state, &native, message.data(),
                             SQLSMALLINT(message.size()), &length);
     }
     if (!SQL_SUCCEEDED(rc))
+        return false;
+    // The length is the whole message's, even when the buffer held less of it.
+    const qsizetype units = std::clamp<qsizetype>(length, 0, qsizetype(message.size()) - 1);
+    record = {wideView(state, 5).toString(), int(native), wideView(message.data(), units).toString()};
+    return true;
+}
+
+// Every diagnostic record of a handle, in the order given.
+OdbcError diagnostic(SQLSMALLINT type, SQLHANDLE handle, const char* fallback)
+{
+    std::vector<OdbcError::Record> records;
+    OdbcError::Record record;
+    for (SQLSMALLINT number = 1; number < SHRT_MAX && readRecord(type, handle, number, record); ++number)
+        records.push_back(std::move(record));
+    if (records.empty())
         return OdbcError(QString::fromLatin1(fallback), QStringLiteral("HY000"));
-    return OdbcError(wideView(message.data(), length).toString(), wideView(state, 5).toString());
+    return OdbcError(std::move(records));
 }
 }
 

@@ -4,6 +4,7 @@
 #include "db/table_list.h"
 #include "pages/form2.h"
 #include "pages/splash.h"
+#include "base/failure_description.h"
 #include "base/settings_store.h"
 #include "shell/enter_key.h"
 #include "shell/error_report.h"
@@ -199,7 +200,7 @@ void StartWizard(Wizard& wizard)
         // Closed during start-up.
     } catch (const std::exception& e) {
         // Start-up has no trap of its own; its failure is reported the standard way.
-        ErrorReport(wizard.desktop(), nullptr, QString::fromUtf8(e.what()),
+        ErrorReport(wizard.desktop(), nullptr, FailureDescription(e),
                     QStringLiteral("in Tessaline11/7/2013.Form1.Form_Load "), 0);
         if (!wizard.ended())
             wizard.page<Form1>().show();

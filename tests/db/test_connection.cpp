@@ -339,6 +339,44 @@ private slots:
                  QStringLiteral("42000"));
     }
 
+    // A failure carries the driver's SQLSTATE, the server's own code and its
+    // message. A connection killed meanwhile is met first by the statement
+    // that sets the session's time limit anew, and reported as lost.
+    void failuresKeepTheServerCode_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("alias twice") << "SELECT 1 FROM worked a, worked a" << false
+                                     << "42000 1066 Not unique table/alias: 'a'";
+        QTest::newRow("unknown variable") << "SET SESSION no_such_variable = 1" << false
+                                          << "HY000 1193 Unknown system variable 'no_such_variable'";
+        QTest::newRow("connection killed") << "SELECT 1" << true
+                                           << "08S01 2013 Lost connection to server during query";
+    }
+
+    void failuresKeepTheServerCode()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, killed);
+        QFETCH(QString, failure);
+        Open open;
+        if (killed) {
+            const QString id = readAll(open.connection, QStringLiteral("SELECT CONNECTION_ID()")).value(0).value(0);
+            Open().connection.Execute(QStringLiteral("KILL ") + id);
+            open.connection.setCommandTimeout(5);
+        }
+        QString got = QStringLiteral("<no failure>");
+        try {
+            open.connection.Execute(statement);
+        } catch (const OdbcError& e) {
+            // The message without the driver's and the server's names before it.
+            const QString message = e.description().section(u']', -1);
+            got = QStringLiteral("%1 %2 %3").arg(e.sqlState()).arg(e.nativeError()).arg(message);
+        }
+        QCOMPARE(got, failure);
+    }
+
     void objectStates()
     {
         Connection connection;

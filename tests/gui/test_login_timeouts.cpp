@@ -248,9 +248,10 @@ private slots:
         QCOMPARE(f.wizard->page<Form2>().isVisible(), movesOn);
     }
 
-    // An allocation that fails while a block of rows is prepared is reported
-    // under the step that read the rows, and the page stays usable.
-    void aFailureWhileABlockIsPreparedIsReportedUnderItsStep()
+    // An allocation that fails while the rows are read (here the buffers of
+    // their blocks) is reported in the runtime's words under the step that
+    // read them, and the page stays usable.
+    void aFailureWhileTheRowsAreReadIsReportedUnderItsStep()
     {
         WizardFixture f;
         StartWizard(*f.wizard);
@@ -264,7 +265,7 @@ private slots:
         failLargeAllocations = 0;
         const QStringList reports = f.desktop.takeTexts();
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports[0].startsWith("std::bad_alloc\r\nin Tessaline11/7/2013.Form2.PushButton3_Click at line 136\r\r"),
+        QVERIFY2(reports[0].startsWith("Out of memory\r\nin Tessaline11/7/2013.Form2.PushButton3_Click at line 136\r\r"),
                  qPrintable(reports[0]));
         QVERIFY(page.isVisible());
         QCOMPARE(page.MousePointer(), int(Pointer::Default));
