@@ -56,7 +56,8 @@ PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std
 
 PreviewBox::~PreviewBox()
 {
-    textWillChange(0);  // the clipboard may outlive the text
+    if (primary_)
+        primary_->freeze();  // the clipboard may outlive the text
 }
 
 QString PreviewBox::previewText()
@@ -72,7 +73,6 @@ XmlSink& PreviewBox::sink()
 
 void PreviewBox::clearAll()
 {
-    textWillChange(0);
     gathered_.clear();
     gathered_.takeGrown();
     linesShown_ = 1;
@@ -121,7 +121,6 @@ void PreviewBox::flush()
 void PreviewBox::edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind)
 {
     flush();
-    textWillChange(offset);
     document_.replace(offset, length, utf8, kind);
     changed(offset + utf8.size());
 }
@@ -191,7 +190,6 @@ void PreviewBox::undoOrRedo(bool undo)
     flush();
     if (undo ? !document_.canUndo() : !document_.canRedo())
         return;
-    textWillChange(0);
     changed(undo ? document_.undo() : document_.redo());
 }
 

@@ -162,7 +162,6 @@ private:
     void selectAll();
     void eraseWord(bool backwards);
     void offerPrimary();                  // after a gesture changed the selection
-    void textWillChange(qint64 offset);   // before every edit: keeps the primary's text
     bool wordDrag_ = false;               // a drag that began with a double click
     bool lineDrag_ = false;               // ... with a triple click
     qint64 dragFrom_ = 0;                 // the word or line it began on

@@ -258,12 +258,12 @@ AccessibleNotes::AccessibleNotes(PreviewBox& box) : box_(box)
         return true;
     }();
     Q_UNUSED(installed);
-    box_.document_.setWatcher(this);
+    box_.document_.watch(this);
 }
 
 AccessibleNotes::~AccessibleNotes()
 {
-    box_.document_.setWatcher(nullptr);
+    box_.document_.unwatch(this);
 }
 
 void AccessibleNotes::aboutToChange(qint64 offset, qint64 removed)

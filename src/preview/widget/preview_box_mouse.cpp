@@ -139,12 +139,6 @@ void PreviewBox::offerPrimary()
     clipboard->setMimeData(primary_, QClipboard::Selection);
 }
 
-void PreviewBox::textWillChange(qint64 offset)
-{
-    if (primary_)
-        primary_->textChangesAt(offset);
-}
-
 void PreviewBox::focusInEvent(QFocusEvent* event)
 {
     restartBlink();
