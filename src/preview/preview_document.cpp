@@ -28,38 +28,56 @@ bool isContinuation(char byte)
 }
 }
 
+void PreviewDocument::watch(Watcher* watcher) const
+{
+    const auto gap = std::find(watchers_.begin(), watchers_.end(), nullptr);
+    if (gap != watchers_.end())
+        *gap = watcher;
+    else
+        watchers_.push_back(watcher);
+}
+
+void PreviewDocument::unwatch(Watcher* watcher) const
+{
+    std::replace(watchers_.begin(), watchers_.end(), watcher, static_cast<Watcher*>(nullptr));
+}
+
+// By index and never erasing: a watcher may stop (or another start) while told.
+template <typename Tell>
+void PreviewDocument::tell(Tell tell) const
+{
+    for (size_t i = 0; i < watchers_.size(); ++i) {
+        if (Watcher* watcher = watchers_[i])
+            tell(*watcher);
+    }
+}
+
 void PreviewDocument::clear()
 {
-    if (watcher_)
-        watcher_->aboutToChange(0, size());
+    tell([&](Watcher& watcher) { watcher.aboutToChange(0, size()); });
     blocks_.clear();
     index_.clear();
     history_.clear();
-    if (watcher_)
-        watcher_->changed(0, 0);
+    tell([](Watcher& watcher) { watcher.changed(0, 0); });
 }
 
 void PreviewDocument::append(QByteArrayView utf8)
 {
     const qint64 end = size();
-    if (watcher_)
-        watcher_->aboutToChange(end, 0);
+    tell([&](Watcher& watcher) { watcher.aboutToChange(end, 0); });
     history_.clear();
     for (const Piece& piece : blocks_.store(utf8))
         index_.append(piece);
-    if (watcher_)
-        watcher_->changed(end, utf8.size());
+    tell([&](Watcher& watcher) { watcher.changed(end, utf8.size()); });
 }
 
 void PreviewDocument::appendGenerated(GeneratedRun run, quint32 length, quint32 lineFeeds, quint32 surplus)
 {
     const qint64 end = size();
-    if (watcher_)
-        watcher_->aboutToChange(end, 0);
+    tell([&](Watcher& watcher) { watcher.aboutToChange(end, 0); });
     history_.clear();
     index_.append(blocks_.generate(std::move(run), length, lineFeeds, surplus));
-    if (watcher_)
-        watcher_->changed(end, length);
+    tell([&](Watcher& watcher) { watcher.changed(end, length); });
 }
 
 void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& visit) const
@@ -232,29 +250,26 @@ qint64 PreviewDocument::previousPosition(qint64 offset) const
     return previous;
 }
 
-void PreviewDocument::replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind)
+bool PreviewDocument::replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind)
 {
     offset = std::clamp<qint64>(offset, 0, size());
     length = std::clamp<qint64>(length, 0, size() - offset);
     if (length == 0 && utf8.isEmpty())
-        return;
-    if (watcher_)
-        watcher_->aboutToChange(offset, length);
+        return false;
+    tell([&](Watcher& watcher) { watcher.aboutToChange(offset, length); });
     Edit edit{offset, length, utf8.size(), index_.piecesIn(offset, length), blocks_.store(utf8)};
     index_.replace(offset, length, edit.inserted);
     history_.record(std::move(edit), kind);
-    if (watcher_)
-        watcher_->changed(offset, utf8.size());
+    tell([&](Watcher& watcher) { watcher.changed(offset, utf8.size()); });
+    return true;
 }
 
 qint64 PreviewDocument::make(const Edit* edit)
 {
     if (!edit)
         return 0;
-    if (watcher_)
-        watcher_->aboutToChange(edit->offset, edit->removedLength);
+    tell([&](Watcher& watcher) { watcher.aboutToChange(edit->offset, edit->removedLength); });
     index_.replace(edit->offset, edit->removedLength, edit->inserted);
-    if (watcher_)
-        watcher_->changed(edit->offset, edit->insertedLength);
+    tell([&](Watcher& watcher) { watcher.changed(edit->offset, edit->insertedLength); });
     return edit->offset + edit->insertedLength;
 }

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 // The preview's text, as UTF-8. A conversion's rows are not stored: they are
 // generated blocks that the table text and the conversion's options make
@@ -60,8 +61,8 @@ public:
     // Edits, each one undoable.
     using Kind = EditKind;
     // Puts `utf8` in place of `length` bytes at `offset` (an insertion when
-    // `length` is 0, a removal when `utf8` is empty).
-    void replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind = Kind::Other);
+    // `length` is 0, a removal when `utf8` is empty); false when that changes nothing.
+    bool replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind = Kind::Other);
     // The next edit starts a step of its own (the caret was moved).
     void endTyping() { history_.endTyping(); }
 
@@ -86,13 +87,18 @@ public:
     class Watcher {
     public:
         virtual ~Watcher() = default;
-        virtual void aboutToChange(qint64 offset, qint64 removed) = 0;
-        virtual void changed(qint64 offset, qint64 inserted) = 0;
+        virtual void aboutToChange(qint64 /*offset*/, qint64 /*removed*/) {}
+        virtual void changed(qint64 /*offset*/, qint64 /*inserted*/) {}
     };
-    void setWatcher(Watcher* watcher) { watcher_ = watcher; }
+    // Any number may watch, and stop while they are told. A watcher stops
+    // before it goes, and before the document goes. Watching changes no text.
+    void watch(Watcher* watcher) const;
+    void unwatch(Watcher* watcher) const;
 
 private:
     qint64 make(const Edit* edit);
+    template <typename Tell>
+    void tell(Tell tell) const;
     // Bytes of the character at `offset`: a stray byte counts as one of its own.
     int characterLength(qint64 offset) const;
     // The first byte at or up to `lookBack` bytes before `from` that is no
@@ -102,5 +108,5 @@ private:
     TextBlocks blocks_;
     LineIndex index_{blocks_};
     UndoHistory history_;
-    Watcher* watcher_ = nullptr;
+    mutable std::vector<Watcher*> watchers_;  // a watcher that stopped leaves a null, filled by the next
 };

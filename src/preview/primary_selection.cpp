@@ -1,9 +1,18 @@
 #include "preview/primary_selection.h"
 
-#include "preview/preview_document.h"
-
 namespace {
 const QString plainText = QStringLiteral("text/plain");
+}
+
+PrimarySelection::PrimarySelection(const PreviewDocument& document) : document_(&document)
+{
+    document.watch(this);
+}
+
+PrimarySelection::~PrimarySelection()
+{
+    if (!frozen_)
+        document_->unwatch(this);
 }
 
 void PrimarySelection::follow(qint64 start, qint64 end)
@@ -14,7 +23,7 @@ void PrimarySelection::follow(qint64 start, qint64 end)
     end_ = end;
 }
 
-void PrimarySelection::textChangesAt(qint64 offset)
+void PrimarySelection::aboutToChange(qint64 offset, qint64)
 {
     if (offset < end_)
         freeze();
@@ -22,8 +31,10 @@ void PrimarySelection::textChangesAt(qint64 offset)
 
 void PrimarySelection::freeze()
 {
-    if (!frozen_)
-        frozen_ = document_->mid(start_, end_ - start_);
+    if (frozen_)
+        return;
+    frozen_ = document_->mid(start_, end_ - start_);
+    document_->unwatch(this);
 }
 
 QByteArray PrimarySelection::utf8() const

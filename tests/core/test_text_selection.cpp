@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 class TestTextSelection : public QObject {
     Q_OBJECT
 private slots:
@@ -99,14 +101,16 @@ private slots:
         primary.follow(6, 10);  // the selection moved on; nothing was read meanwhile
         QCOMPARE(primary.data(QStringLiteral("text/plain")), QByteArray("beta"));
 
-        primary.textChangesAt(10);  // after the range: still live
-        document.replace(10, 0, "!");
+        document.replace(10, 0, "!");  // after the range: still live
         QVERIFY(primary.isLive());
         QCOMPARE(primary.text(), QStringLiteral("beta"));
-        primary.textChangesAt(7);  // inside it: the text is kept as it was
-        document.replace(7, 2, "\xC3\xA9");
-        QVERIFY(!primary.isLive());
+        PrimarySelection after(document);  // watchers that come, go, and stop while told
+        after.follow(10, 11);
+        std::make_unique<PrimarySelection>(document)->follow(0, 1);
+        document.replace(7, 2, "\xC3\xA9");  // inside both: their texts are kept as they were
+        QVERIFY(!primary.isLive() && !after.isLive());
         QCOMPARE(primary.text(), QStringLiteral("beta"));
+        QCOMPARE(after.text(), QStringLiteral("!"));
         primary.follow(0, 1);  // a frozen one follows no more
         document.clear();
         QCOMPARE(primary.text(), QStringLiteral("beta"));

@@ -239,34 +239,6 @@ private slots:
         QCOMPARE(w.box->previewText().toUtf8(), w.box->document().toUtf8());
     }
 
-    void undoAndRedo()
-    {
-        Window w;
-        w.fill(QStringLiteral("<a/>"));
-        press(w.box, QKeySequence::Undo);  // the conversion's text stays
-        QCOMPARE(w.text(), QByteArray("<a/>"));
-        QTest::keyClick(w.box, Qt::Key_End);
-        QTest::keyClick(w.box, Qt::Key_Return);
-        QTest::keyClicks(w.box, "<b/>");
-        QTest::keyClick(w.box, Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(w.box, Qt::Key_Delete);
-        QCOMPARE(w.text(), QByteArray("a/>\r\n<b/>"));
-
-        press(w.box, QKeySequence::Undo);
-        QCOMPARE(w.text(), QByteArray("<a/>\r\n<b/>"));
-        QCOMPARE(w.box->cursorPosition(), 1);
-        press(w.box, QKeySequence::Undo);  // the typing, Enter included, in one step
-        QCOMPARE(w.text(), QByteArray("<a/>"));
-        QCOMPARE(w.box->cursorPosition(), 4);
-        press(w.box, QKeySequence::Redo);
-        QCOMPARE(w.text(), QByteArray("<a/>\r\n<b/>"));
-        press(w.box, QKeySequence::Redo);
-        QCOMPARE(w.text(), QByteArray("a/>\r\n<b/>"));
-        press(w.box, QKeySequence::Redo);
-        QCOMPARE(w.text(), QByteArray("a/>\r\n<b/>"));
-        QCOMPARE(w.box->previewText().toUtf8(), w.box->document().toUtf8());
-    }
-
     void scrollingKeepsTheCaretInView()
     {
         Window w;

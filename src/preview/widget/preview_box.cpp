@@ -1,6 +1,5 @@
 #include "preview/widget/preview_box.h"
 
-#include "base/utf8.h"
 #include "preview/widget/preview_box_accessible.h"
 #include "shell/fonts.h"
 
@@ -11,14 +10,6 @@
 namespace {
 // Large enough that adding to the box is rare, small enough to show progress.
 constexpr qsizetype flushSize = 4 * 1024 * 1024;
-}
-
-QByteArray PreviewBox::withCrLf(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return Utf8::fromUtf16(text);
 }
 
 class PreviewBox::Sink : public XmlSink {
@@ -56,7 +47,8 @@ PreviewBox::PreviewBox(QWidget* parent) : QAbstractScrollArea(parent), sink_(std
 
 PreviewBox::~PreviewBox()
 {
-    textWillChange(0);  // the clipboard may outlive the text
+    if (primary_)
+        primary_->freeze();  // the clipboard may outlive the text
 }
 
 QString PreviewBox::previewText()
@@ -72,12 +64,11 @@ XmlSink& PreviewBox::sink()
 
 void PreviewBox::clearAll()
 {
-    textWillChange(0);
     gathered_.clear();
     gathered_.takeGrown();
     linesShown_ = 1;
     layouts_.clear();
-    selection_.moveTo(0, false);
+    cursor_.moveTo(0, false);
     announceCaret();
     wantedX_ = -1;
     widest_ = 0;
@@ -118,19 +109,13 @@ void PreviewBox::flush()
     emit contentChanged(!document_.isEmpty());
 }
 
-void PreviewBox::edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind)
+void PreviewBox::edit(const std::function<bool()>& command)
 {
     flush();
-    textWillChange(offset);
-    document_.replace(offset, length, utf8, kind);
-    changed(offset + utf8.size());
-}
-
-void PreviewBox::changed(qint64 caret)
-{
+    if (!command())
+        return;
     layouts_.clear();
     linesShown_ = document_.lineCount();
-    selection_.moveTo(caret, false);
     announceCaret();
     wantedX_ = -1;
     updateScrollBars();
@@ -138,23 +123,6 @@ void PreviewBox::changed(qint64 caret)
     restartBlink();
     viewport()->update();
     emit contentChanged(!document_.isEmpty());
-}
-
-void PreviewBox::typeText(QByteArrayView utf8, PreviewDocument::Kind kind)
-{
-    edit(selection_.start(), selection_.end() - selection_.start(), utf8, kind);
-}
-
-void PreviewBox::erase(bool backwards)
-{
-    if (!selection_.isEmpty()) {
-        typeText({}, PreviewDocument::Kind::Other);
-        return;
-    }
-    const qint64 caret = selection_.caret();
-    const qint64 other = backwards ? document_.previousPosition(caret) : document_.nextPosition(caret);
-    if (other != caret)
-        edit(std::min(caret, other), std::abs(caret - other), {}, PreviewDocument::Kind::Erasing);
 }
 
 void PreviewBox::copy() const
@@ -165,43 +133,30 @@ void PreviewBox::copy() const
 
 void PreviewBox::cut()
 {
-    if (selection_.isEmpty())
-        return;
-    copy();
-    typeText({}, PreviewDocument::Kind::Other);
+    edit([this] {
+        const QByteArray taken = cursor_.cut();
+        if (!taken.isEmpty())
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(taken));
+        return !taken.isEmpty();
+    });
 }
 
 void PreviewBox::paste()
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        typeText(withCrLf(text), PreviewDocument::Kind::Other);
+    edit([this] { return cursor_.paste(QGuiApplication::clipboard()->text()); });
 }
 
 void PreviewBox::pasteAt(qint64 offset, const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    flush();
-    edit(document_.validPosition(offset), 0, withCrLf(text), PreviewDocument::Kind::Other);
-}
-
-void PreviewBox::undoOrRedo(bool undo)
-{
-    flush();
-    if (undo ? !document_.canUndo() : !document_.canRedo())
-        return;
-    textWillChange(0);
-    changed(undo ? document_.undo() : document_.redo());
+    edit([&] { return cursor_.pasteAt(offset, text); });
 }
 
 void PreviewBox::moveCaret(qint64 offset, bool keepAnchor)
 {
     flush();
-    selection_.moveTo(offset, keepAnchor);
+    cursor_.moveTo(offset, keepAnchor);
     announceCaret();
     wantedX_ = -1;
-    document_.endTyping();
     ensureCaretVisible();
     restartBlink();
     viewport()->update();

@@ -5,7 +5,7 @@
 #include "preview/widget/preview_box_layouts.h"
 #include "preview/preview_document.h"
 #include "preview/primary_selection.h"
-#include "preview/text_selection.h"
+#include "preview/text_cursor.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTextLayout>
+
+#include <functional>
 #include <memory>
 
 class AccessibleNotes;
@@ -24,8 +26,8 @@ class QMenu;
 // its text and a line index. Right-button presses give it the keyboard
 // focus and open its edit menu.
 //
-// Its parts: preview_box.cpp takes the conversion's text and makes the
-// edits; preview_box_keys.cpp the keyboard; preview_box_input_method.cpp
+// Its parts: preview_box.cpp takes the conversion's text and runs the
+// editing commands of its cursor; preview_box_keys.cpp the keyboard; preview_box_input_method.cpp
 // input methods; preview_box_accessible.cpp what screen readers get;
 // preview_box_mouse.cpp the mouse, focus and timers; preview_box_menu.cpp
 // the edit menu; preview_box_paint.cpp where the text is on screen and how
@@ -48,9 +50,6 @@ public:
     // a piece grows large, and when the conversion ends.
     XmlSink& sink();
 
-    // Text from outside (the clipboard, a screen reader) as the document
-    // holds it: UTF-8 with every line break made CR LF, like the conversion's.
-    static QByteArray withCrLf(QString text);
     // Shows at once whatever the conversion wrote and the box does not show yet.
     void flush();
 
@@ -106,17 +105,13 @@ private:
     // After the conversion handed text over: shown at once when `now`.
     void gathered(bool now);
 
-    // Editing and moving; every change of the text ends in changed().
-    void edit(qint64 offset, qint64 length, QByteArrayView utf8, PreviewDocument::Kind kind);
-    // Puts `utf8` in place of the selection, or at the caret.
-    void typeText(QByteArrayView utf8, PreviewDocument::Kind kind = PreviewDocument::Kind::Typing);
-    // After each change of the text: the caret, the view, and the signal.
-    void changed(qint64 caret);
-    void erase(bool backwards);
+    // Runs a command of the cursor on the whole text gathered so far; when
+    // it changed the text, the view, the caret and the signal follow.
+    void edit(const std::function<bool()>& command);
+    // The clipboard's part of the commands.
     void copy() const;
     void cut();
     void paste();
-    void undoOrRedo(bool undo);
     void moveCaret(qint64 offset, bool keepAnchor);
     bool moveByKey(QKeyEvent* event);
     bool editByKey(QKeyEvent* event);
@@ -140,7 +135,8 @@ private:
     void restartBlink();
 
     PreviewDocument document_;
-    TextSelection selection_{document_};
+    TextCursor cursor_{document_};  // every edit and move goes through it
+    const TextSelection& selection_ = cursor_.selection();
     mutable LineLayouts layouts_{document_, viewport()};
     DocumentSink gathered_{document_};
     qint64 linesShown_ = 1;  // lines when the view last followed the text
@@ -160,9 +156,7 @@ private:
     // Gestures: the mouse's click count and what a drag grows by, Ctrl+
     // Delete and Ctrl+Backspace, and the X11 primary selection.
     void selectAll();
-    void eraseWord(bool backwards);
     void offerPrimary();                  // after a gesture changed the selection
-    void textWillChange(qint64 offset);   // before every edit: keeps the primary's text
     bool wordDrag_ = false;               // a drag that began with a double click
     bool lineDrag_ = false;               // ... with a triple click
     qint64 dragFrom_ = 0;                 // the word or line it began on

@@ -95,7 +95,7 @@ void PreviewAccessible::setSelection(int selectionIndex, int startOffset, int en
         return;
     PreviewBox* preview = box();
     preview->flush();
-    preview->selection_.moveTo(offsetOf(startOffset), false);
+    preview->cursor_.moveTo(offsetOf(startOffset), false);
     preview->moveCaret(offsetOf(endOffset), true);
 }
 
@@ -233,7 +233,11 @@ void PreviewAccessible::edit(int startOffset, int endOffset, const QString& text
 {
     const qint64 start = offsetOf(std::min(startOffset, endOffset));
     const qint64 end = offsetOf(std::max(startOffset, endOffset));
-    box()->edit(start, end - start, PreviewBox::withCrLf(text), PreviewDocument::Kind::Other);
+    PreviewBox* preview = box();
+    preview->edit([&] {
+        preview->cursor_.replace(start, end - start, TextCursor::withCrLf(text), EditKind::Other);
+        return true;  // the caret moved, also when the text did not change
+    });
 }
 
 void PreviewAccessible::deleteText(int startOffset, int endOffset)
@@ -258,12 +262,12 @@ AccessibleNotes::AccessibleNotes(PreviewBox& box) : box_(box)
         return true;
     }();
     Q_UNUSED(installed);
-    box_.document_.setWatcher(this);
+    box_.document_.watch(this);
 }
 
 AccessibleNotes::~AccessibleNotes()
 {
-    box_.document_.setWatcher(nullptr);
+    box_.document_.unwatch(this);
 }
 
 void AccessibleNotes::aboutToChange(qint64 offset, qint64 removed)

@@ -15,7 +15,7 @@ constexpr qint64 longestFindText = 256;
 void PreviewBox::select(qint64 start, qint64 end)
 {
     flush();
-    selection_.moveTo(start, false);
+    cursor_.moveTo(start, false);
     moveCaret(end, true);
 }
 

@@ -38,7 +38,11 @@ void PreviewBox::inputMethodEvent(QInputMethodEvent* event)
             from = document_.offsetOfUtf16(caret);
             to = std::max(from, document_.offsetOfUtf16(caret + event->replacementLength()));
         }
-        edit(from, to - from, Utf8::fromUtf16(event->commitString()), PreviewDocument::Kind::Typing);
+        const QByteArray commit = Utf8::fromUtf16(event->commitString());
+        edit([&] {
+            cursor_.replace(from, to - from, commit, EditKind::Typing);
+            return true;  // the caret moved, also when the text did not change
+        });
     }
 
     preedit_ = event->preeditString();
@@ -54,7 +58,7 @@ void PreviewBox::inputMethodEvent(QInputMethodEvent* event)
         } else if (attribute.type == QInputMethodEvent::Selection) {
             // Relative to the surrounding text the input method was given.
             const qint64 start = document_.utf16Of(base) + attribute.start;
-            selection_.moveTo(document_.offsetOfUtf16(start), false);
+            cursor_.moveTo(document_.offsetOfUtf16(start), false);
             moveCaret(document_.offsetOfUtf16(start + attribute.length), true);
         }
     }

@@ -155,42 +155,29 @@ bool PreviewBox::editByKey(QKeyEvent* event)
     } else if (event->matches(QKeySequence::Paste) || extra == Extra::Paste) {
         paste();
     } else if (event->matches(QKeySequence::Undo)) {
-        undoOrRedo(true);
+        edit([this] { return cursor_.undo(); });
     } else if (event->matches(QKeySequence::Redo) || extra == Extra::Redo) {
-        undoOrRedo(false);
+        edit([this] { return cursor_.redo(); });
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        eraseWord(true);
+        edit([this] { return cursor_.eraseWord(true); });
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        eraseWord(false);
+        edit([this] { return cursor_.eraseWord(false); });
     } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & ~Qt::ShiftModifier)) {
-        typeText("\r\n");
+        edit([this] { return cursor_.type("\r\n"); });
     } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
-        typeText("\t");
+        edit([this] { return cursor_.type("\t"); });
     } else if (event->matches(QKeySequence::Backspace)
                || (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier))) {
-        erase(true);
+        edit([this] { return cursor_.erase(true); });
     } else if (event->matches(QKeySequence::Delete)) {
-        erase(false);
+        edit([this] { return cursor_.erase(false); });
     } else if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
                && isPrintable(event->text())) {
-        typeText(event->text().toUtf8());
+        edit([&] { return cursor_.type(event->text().toUtf8()); });
     } else {
         return false;
     }
     return true;
-}
-
-void PreviewBox::eraseWord(bool backwards)
-{
-    if (!selection_.isEmpty()) {
-        typeText({}, PreviewDocument::Kind::Other);
-        return;
-    }
-    flush();
-    const qint64 caret = selection_.caret();
-    const qint64 other = backwards ? selection_.previousWord() : selection_.nextWord();
-    if (other != caret)
-        edit(std::min(caret, other), std::abs(caret - other), {}, PreviewDocument::Kind::Other);
 }
 
 bool PreviewBox::event(QEvent* event)

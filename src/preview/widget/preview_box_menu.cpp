@@ -37,16 +37,16 @@ QMenu* PreviewBox::createContextMenu()
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
     const bool allSelected = selection_.start() == 0 && selection_.end() == document_.size();
 
-    add(menu, entry("&Undo", QKeySequence::Undo), document_.canUndo(), [this] { undoOrRedo(true); });
-    add(menu, entry("&Redo", QKeySequence::Redo), document_.canRedo(), [this] { undoOrRedo(false); });
+    add(menu, entry("&Undo", QKeySequence::Undo), document_.canUndo(),
+        [this] { edit([this] { return cursor_.undo(); }); });
+    add(menu, entry("&Redo", QKeySequence::Redo), document_.canRedo(),
+        [this] { edit([this] { return cursor_.redo(); }); });
     menu->addSeparator();
     add(menu, entry("Cu&t", QKeySequence::Cut), selected, [this] { cut(); });
     add(menu, entry("&Copy", QKeySequence::Copy), selected, [this] { copy(); });
     add(menu, entry("&Paste", QKeySequence::Paste), clipboard && clipboard->hasText(), [this] { paste(); });
-    add(menu, entry("Delete", QKeySequence::UnknownKey), selected, [this] {
-        if (!selection_.isEmpty())
-            typeText({}, PreviewDocument::Kind::Other);
-    });
+    add(menu, entry("Delete", QKeySequence::UnknownKey), selected,
+        [this] { edit([this] { return cursor_.eraseSelection(); }); });
     menu->addSeparator();
     add(menu, entry("Select All", QKeySequence::SelectAll), !document_.isEmpty() && !allSelected,
         [this] { selectAll(); });

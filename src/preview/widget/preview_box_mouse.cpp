@@ -43,7 +43,7 @@ void PreviewBox::mousePressEvent(QMouseEvent* event)
     lineDrag_ = tripleClick;
     if (tripleClick) {
         flush();
-        selection_.selectLineAt(offsetAt(point));
+        cursor_.selectLineAt(offsetAt(point));
         dragFrom_ = selection_.start();
         dragTo_ = selection_.end();
         moveCaret(selection_.caret(), true);
@@ -78,7 +78,7 @@ void PreviewBox::extendDrag()
                         std::clamp(dragPoint_.y(), area.top(), area.bottom()));
     const qint64 offset = offsetAt(inside);
     if (wordDrag_ || lineDrag_) {
-        selection_.extendByUnits(dragFrom_, dragTo_, offset,
+        cursor_.extendByUnits(dragFrom_, dragTo_, offset,
                                  lineDrag_ ? TextSelection::Unit::Line : TextSelection::Unit::Word);
         moveCaret(selection_.caret(), true);
     } else {
@@ -101,7 +101,7 @@ void PreviewBox::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const qint64 offset = offsetAt(event->position().toPoint());
     flush();
-    selection_.selectWordAt(offset);
+    cursor_.selectWordAt(offset);
     dragFrom_ = selection_.start();
     dragTo_ = selection_.end();
     moveCaret(selection_.caret(), true);
@@ -137,12 +137,6 @@ void PreviewBox::offerPrimary()
     primary_ = new PrimarySelection(document_);
     primary_->follow(selection_.start(), selection_.end());
     clipboard->setMimeData(primary_, QClipboard::Selection);
-}
-
-void PreviewBox::textWillChange(qint64 offset)
-{
-    if (primary_)
-        primary_->textChangesAt(offset);
 }
 
 void PreviewBox::focusInEvent(QFocusEvent* event)
