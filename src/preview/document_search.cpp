@@ -22,7 +22,8 @@ char32_t fold(char32_t code)
 }
 
 // Reads the document's bytes onward from a point, from one stored piece
-// into the next when a match runs over its end.
+// into the next when a match runs over its end. The caller holds the
+// piece the reading starts in.
 class Reader {
 public:
     Reader(const PreviewDocument& document, qint64 offset, const uchar* bytes, qsizetype left)
@@ -32,11 +33,11 @@ public:
     int next()
     {
         if (left_ == 0) {
-            const QByteArrayView piece = document_.chunkAt(offset_);
-            if (piece.isEmpty())
+            held_ = document_.chunkAt(offset_);
+            if (held_.size() == 0)
                 return -1;
-            bytes_ = reinterpret_cast<const uchar*>(piece.data());
-            left_ = piece.size();
+            bytes_ = reinterpret_cast<const uchar*>(held_.view().data());
+            left_ = held_.size();
         }
         --left_;
         ++offset_;
@@ -49,6 +50,7 @@ private:
     qint64 offset_;
     const uchar* bytes_;
     qsizetype left_;
+    TextChunk held_;  // the piece being read, once past the caller's
 };
 
 // The next character's code point, folded, or `stray`; -1 at the end.
@@ -144,7 +146,9 @@ std::optional<DocumentSearch::Match> DocumentSearch::searchIn(qint64 from, qint6
 {
     std::optional<Match> found;
     for (qint64 at = from; at < to;) {
-        const QByteArrayView piece = document_.chunkAt(at);
+        // Held while an attempt below reads on into other blocks.
+        const TextChunk chunk = document_.chunkAt(at);
+        const QByteArrayView piece = chunk.view();
         const auto* bytes = reinterpret_cast<const uchar*>(piece.data());
         const qsizetype end = std::min<qint64>(piece.size(), to - at);
         for (qsizetype i = 0; i < end; ++i) {
