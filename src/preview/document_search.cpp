@@ -22,21 +22,22 @@ char32_t fold(char32_t code)
 }
 
 // Reads the document's bytes onward from a point, from one stored piece
-// into the next when a match runs over its end.
+// into the next when a match runs over its end. The caller holds the piece
+// the reading starts in, and in `past` the one it reads on in.
 class Reader {
 public:
-    Reader(const PreviewDocument& document, qint64 offset, const uchar* bytes, qsizetype left)
-        : document_(document), offset_(offset), bytes_(bytes), left_(left)
+    Reader(const PreviewDocument& document, qint64 offset, const uchar* bytes, qsizetype left, TextChunk& past)
+        : document_(document), offset_(offset), bytes_(bytes), left_(left), past_(past)
     {
     }
     int next()
     {
         if (left_ == 0) {
-            const QByteArrayView piece = document_.chunkAt(offset_);
-            if (piece.isEmpty())
+            past_ = document_.chunkAt(offset_);
+            if (past_.size() == 0)
                 return -1;
-            bytes_ = reinterpret_cast<const uchar*>(piece.data());
-            left_ = piece.size();
+            bytes_ = reinterpret_cast<const uchar*>(past_.view().data());
+            left_ = past_.size();
         }
         --left_;
         ++offset_;
@@ -49,6 +50,7 @@ private:
     qint64 offset_;
     const uchar* bytes_;
     qsizetype left_;
+    TextChunk& past_;
 };
 
 // The next character's code point, folded, or `stray`; -1 at the end.
@@ -143,8 +145,11 @@ std::optional<DocumentSearch::Match> DocumentSearch::find(qint64 from, bool back
 std::optional<DocumentSearch::Match> DocumentSearch::searchIn(qint64 from, qint64 to) const
 {
     std::optional<Match> found;
+    TextChunk past;  // kept out of the attempts: most never read past their piece
     for (qint64 at = from; at < to;) {
-        const QByteArrayView piece = document_.chunkAt(at);
+        // Held while an attempt below reads on into other blocks.
+        const TextChunk chunk = document_.chunkAt(at);
+        const QByteArrayView piece = chunk.view();
         const auto* bytes = reinterpret_cast<const uchar*>(piece.data());
         const qsizetype end = std::min<qint64>(piece.size(), to - at);
         for (qsizetype i = 0; i < end; ++i) {
@@ -159,8 +164,8 @@ std::optional<DocumentSearch::Match> DocumentSearch::searchIn(qint64 from, qint6
                 if (i == end)
                     break;
             }
-            const qint64 length = matchCase_ ? matchBytes(at + i, bytes + i, piece.size() - i)
-                                             : matchFolded(at + i, bytes + i, piece.size() - i);
+            const qint64 length = matchCase_ ? matchBytes(at + i, bytes + i, piece.size() - i, past)
+                                             : matchFolded(at + i, bytes + i, piece.size() - i, past);
             if (length > 0) {
                 found = Match{at + i, length};
                 if (!backwards_)
@@ -172,11 +177,11 @@ std::optional<DocumentSearch::Match> DocumentSearch::searchIn(qint64 from, qint6
     return found;
 }
 
-qint64 DocumentSearch::matchBytes(qint64 offset, const uchar* bytes, qsizetype left) const
+qint64 DocumentSearch::matchBytes(qint64 offset, const uchar* bytes, qsizetype left, TextChunk& past) const
 {
     if (left >= utf8_.size())
         return std::memcmp(bytes, utf8_.constData(), size_t(utf8_.size())) == 0 ? utf8_.size() : 0;
-    Reader reader(document_, offset, bytes, left);
+    Reader reader(document_, offset, bytes, left, past);
     for (char wanted : utf8_) {
         if (reader.next() != uchar(wanted))
             return 0;
@@ -184,9 +189,9 @@ qint64 DocumentSearch::matchBytes(qint64 offset, const uchar* bytes, qsizetype l
     return utf8_.size();
 }
 
-qint64 DocumentSearch::matchFolded(qint64 offset, const uchar* bytes, qsizetype left) const
+qint64 DocumentSearch::matchFolded(qint64 offset, const uchar* bytes, qsizetype left, TextChunk& past) const
 {
-    Reader reader(document_, offset, bytes, left);
+    Reader reader(document_, offset, bytes, left, past);
     for (char32_t wanted : folded_) {
         if (nextFolded(reader) != qint64(wanted))
             return 0;

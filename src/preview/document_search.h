@@ -9,6 +9,7 @@
 #include <vector>
 
 class PreviewDocument;
+class TextChunk;
 
 // Finds text in a document's UTF-8 bytes where they are stored, without a
 // copy of the text, a slice at a time so that a search through a large
@@ -47,8 +48,10 @@ private:
     // The match in [from, to) nearest the search's direction's end: the
     // first going forward, the last going backward.
     std::optional<Match> searchIn(qint64 from, qint64 to) const;
-    qint64 matchBytes(qint64 offset, const uchar* bytes, qsizetype left) const;
-    qint64 matchFolded(qint64 offset, const uchar* bytes, qsizetype left) const;
+    // The length of the match at `offset`, or 0; `bytes` are the `left`
+    // bytes of its piece from there, and `past` holds what is read beyond.
+    qint64 matchBytes(qint64 offset, const uchar* bytes, qsizetype left, TextChunk& past) const;
+    qint64 matchFolded(qint64 offset, const uchar* bytes, qsizetype left, TextChunk& past) const;
 
     const PreviewDocument& document_;
     QByteArray utf8_;

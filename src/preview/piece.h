@@ -2,9 +2,10 @@
 
 #include <QtGlobal>
 
-// A run of one stored block's text, with the LFs it holds (indexes into the
-// block's list of LFs) and its bytes beyond the UTF-16 units they make. The
-// document is a sequence of pieces.
+// A run of one block's text (stored, or generated when `block` is below
+// zero), with the LFs it holds (indexes into the block's list of LFs) and
+// its bytes beyond the UTF-16 units they make. The document is a sequence
+// of pieces.
 struct Piece {
     int block;
     quint32 start;

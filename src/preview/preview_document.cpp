@@ -120,10 +120,12 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
         ahead.pop_front();
         for (size_t made = 0; index < batch->end; ++index) {
             const Piece& piece = index_.piece(index);
-            const char* bytes = TextBlocks::isGenerated(piece)
-                                    ? batch->text.text().data() + batch->starts[made++] + piece.start
-                                    : blocks_.bytes(piece);
-            visit(QByteArrayView(bytes, piece.length));
+            if (TextBlocks::isGenerated(piece)) {
+                visit(QByteArrayView(batch->text.text().data() + batch->starts[made++] + piece.start, piece.length));
+            } else {
+                const TextChunk stored = blocks_.chunkOf(piece, 0);
+                visit(stored.view());
+            }
         }
         spare.push_back(std::move(batch));
     }
@@ -144,7 +146,8 @@ QByteArray PreviewDocument::mid(qint64 offset, qint64 length) const
         const Piece& piece = index_.piece(index);
         const qint64 skip = offset - index_.pieceOffset(index);
         const qint64 count = std::min<qint64>(length, piece.length - skip);
-        std::memcpy(to, blocks_.bytes(piece) + skip, size_t(count));
+        const TextChunk chunk = blocks_.chunkOf(piece, quint32(skip));
+        std::memcpy(to, chunk.view().data(), size_t(count));
         to += count;
         offset += count;
         length -= count;
@@ -152,22 +155,18 @@ QByteArray PreviewDocument::mid(qint64 offset, qint64 length) const
     return text;
 }
 
-QByteArrayView PreviewDocument::chunkAt(qint64 offset) const
+TextChunk PreviewDocument::chunkAt(qint64 offset) const
 {
     if (offset < 0 || offset >= size())
         return {};
     const size_t index = index_.pieceAt(offset);
-    const Piece& piece = index_.piece(index);
-    const qint64 skip = offset - index_.pieceOffset(index);
-    return QByteArrayView(blocks_.bytes(piece) + skip, piece.length - skip);
+    return blocks_.chunkOf(index_.piece(index), quint32(offset - index_.pieceOffset(index)));
 }
 
 char PreviewDocument::at(qint64 offset) const
 {
-    if (offset < 0 || offset >= size())
-        return 0;
-    const size_t index = index_.pieceAt(offset);
-    return blocks_.bytes(index_.piece(index))[offset - index_.pieceOffset(index)];
+    const TextChunk chunk = chunkAt(offset);
+    return chunk.size() > 0 ? chunk.view().front() : 0;
 }
 
 qint64 PreviewDocument::lineStart(qint64 line) const

@@ -38,9 +38,9 @@ public:
     // The whole text in order, in the pieces it is held in (no copy of the whole).
     void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
     QByteArray toUtf8() const;             // a copy of the whole text
-    // The stored bytes from `offset` to the end of the piece that holds it
-    // (empty at the end of the text), for reading the text in place.
-    QByteArrayView chunkAt(qint64 offset) const;
+    // The bytes from `offset` to the end of the piece that holds it (empty
+    // at the end of the text), read in place and kept while the chunk is held.
+    TextChunk chunkAt(qint64 offset) const;
     QByteArray mid(qint64 offset, qint64 length) const;
     char at(qint64 offset) const;          // 0 outside the text
 

@@ -107,10 +107,10 @@ void TextBlocks::clear()
     stored_.clear();
     generated_.clear();
     for (auto& made : made_) {
-        if (made && made->text.text().size() > keptMadeSize)
-            made.reset();
-        else if (made)
+        if (reusable(made))
             made->generated = -1;
+        else
+            made.reset();
     }
 }
 
@@ -124,7 +124,7 @@ std::vector<Piece> TextBlocks::store(QByteArrayView utf8)
             const int shift = int(std::min<size_t>(stored_.size(), 6));
             const quint32 size = std::min(firstBlockSize << shift, largestBlockSize);
             char* bytes = size == largestBlockSize ? largeBlocks_.take() : AllocateBlock(size);
-            stored_.push_back(std::make_unique<Stored>(bytes, size));
+            stored_.push_back(std::make_shared<Stored>(bytes, size));
         }
         Stored& block = *stored_.back();
         const auto length = quint32(std::min<qint64>(left, block.capacity - block.used));
@@ -148,18 +148,20 @@ Piece TextBlocks::generate(GeneratedRun run, quint32 length, quint32 lineFeeds, 
     return {-int(generated_.size()), 0, length, 0, lineFeeds, qint32(surplus)};
 }
 
-const TextBlocks::Block& TextBlocks::text(int block, bool marked) const
+std::shared_ptr<const TextBlocks::Block> TextBlocks::text(int block, bool marked) const
 {
-    return isGeneratedBlock(block) ? made(generatedIndex(block), marked) : *stored_[size_t(block)];
+    if (isGeneratedBlock(block))
+        return made(generatedIndex(block), marked);
+    return stored_[size_t(block)];
 }
 
-const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
+std::shared_ptr<const TextBlocks::Block> TextBlocks::made(int generated, bool marked) const
 {
     ++reads_;
-    Made* slot = nullptr;
-    for (auto& made : made_) {
+    std::shared_ptr<Made> slot;
+    for (const auto& made : made_) {
         if (made && made->generated == generated) {
-            slot = made.get();
+            slot = made;
             break;
         }
     }
@@ -168,12 +170,12 @@ const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
         auto oldest = std::min_element(made_.begin(), made_.end(), [](const auto& a, const auto& b) {
             return (a ? a->lastRead + 1 : 0) < (b ? b->lastRead + 1 : 0);
         });
-        if (!*oldest || (*oldest)->text.text().size() > keptMadeSize)
-            *oldest = std::make_unique<Made>();
-        std::unique_ptr<Made> ahead = takeAhead();
+        if (!reusable(*oldest))
+            *oldest = std::make_shared<Made>();
+        std::shared_ptr<Made> ahead = takeAhead();
         if (ahead && ahead->generated == generated)
             std::swap(ahead, *oldest);
-        slot = oldest->get();
+        slot = *oldest;
         const quint32 length = generated_[size_t(generated)].second;
         if (slot->generated != generated) {
             const GeneratedRun& run = generated_[size_t(generated)].first;
@@ -198,15 +200,23 @@ const TextBlocks::Block& TextBlocks::made(int generated, bool marked) const
         slot->block.mark(generated_[size_t(generated)].second);
         slot->marked = true;
     }
-    return slot->block;
+    const Block* block = &slot->block;
+    return std::shared_ptr<const Block>(std::move(slot), block);
 }
 
-const char* TextBlocks::bytes(const Piece& piece) const
+bool TextBlocks::reusable(const std::shared_ptr<Made>& made)
 {
-    return text(piece.block, false).data + piece.start;
+    return made && made.use_count() == 1 && made->text.text().size() <= keptMadeSize;
 }
 
-void TextBlocks::makeAhead(int generated, std::unique_ptr<Made> spare) const
+TextChunk TextBlocks::chunkOf(const Piece& piece, quint32 skip) const
+{
+    std::shared_ptr<const Block> block = text(piece.block, false);
+    const char* bytes = block->data + piece.start + skip;
+    return TextChunk(std::shared_ptr<const char>(std::move(block), bytes), piece.length - skip);
+}
+
+void TextBlocks::makeAhead(int generated, std::shared_ptr<Made> spare) const
 {
     if (generated < 0 || size_t(generated) >= generated_.size())
         return;
@@ -214,8 +224,8 @@ void TextBlocks::makeAhead(int generated, std::unique_ptr<Made> spare) const
         if (made && made->generated == generated)
             return;
     }
-    if (!spare || spare->text.text().size() > keptMadeSize)
-        spare = std::make_unique<Made>();
+    if (!reusable(spare))
+        spare = std::make_shared<Made>();
     spare->generated = -1;
     ahead_ = std::async(std::launch::async, [made = std::move(spare), run = generated_[size_t(generated)].first,
                                              generated]() mutable {
@@ -226,14 +236,15 @@ void TextBlocks::makeAhead(int generated, std::unique_ptr<Made> spare) const
     });
 }
 
-std::unique_ptr<TextBlocks::Made> TextBlocks::takeAhead() const
+std::shared_ptr<TextBlocks::Made> TextBlocks::takeAhead() const
 {
     return ahead_.valid() ? ahead_.get() : nullptr;
 }
 
 Piece TextBlocks::pieceOf(int block, quint32 start, quint32 length) const
 {
-    const std::vector<quint32>& feeds = text(block, true).lineFeeds;
+    const std::shared_ptr<const Block> marked = text(block, true);
+    const std::vector<quint32>& feeds = marked->lineFeeds;
     const auto first = std::lower_bound(feeds.begin(), feeds.end(), start);
     const auto last = std::lower_bound(first, feeds.end(), start + length);
     return {block, start, length, quint32(first - feeds.begin()), quint32(last - first),
@@ -242,11 +253,11 @@ Piece TextBlocks::pieceOf(int block, quint32 start, quint32 length) const
 
 qint32 TextBlocks::surplusBefore(int block, quint32 at) const
 {
-    const Block& marked = text(block, true);
+    const std::shared_ptr<const Block> marked = text(block, true);
     const quint32 mark = at / unitMarkSpacing;
     const quint32 from = mark * unitMarkSpacing;
     unitScans_ += at - from;
-    return qint32(marked.surplusAt[mark] + Utf16Units::surplus(marked.data + from, at - from));
+    return qint32(marked->surplusAt[mark] + Utf16Units::surplus(marked->data + from, at - from));
 }
 
 qint64 TextBlocks::unitsBefore(const Piece& piece, quint32 length) const
@@ -256,9 +267,9 @@ qint64 TextBlocks::unitsBefore(const Piece& piece, quint32 length) const
 
 quint32 TextBlocks::bytesForUnits(const Piece& piece, qint64 units) const
 {
-    const Block& marked = text(piece.block, true);
+    const std::shared_ptr<const Block> marked = text(piece.block, true);
     const quint32 end = piece.start + piece.length;
-    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - qint32(marked.surplusAt[mark]); };
+    const auto unitsAt = [&](quint32 mark) { return qint64(mark) * unitMarkSpacing - qint32(marked->surplusAt[mark]); };
     const qint64 wanted = piece.start - qint64(surplusBefore(piece.block, piece.start)) + units;
     // Start from the last mark inside the piece that the wanted unit is not in front of.
     quint32 from = piece.start;
@@ -273,18 +284,19 @@ quint32 TextBlocks::bytesForUnits(const Piece& piece, qint64 units) const
         }
     }
     const qint64 left = wanted - (from - qint64(surplusBefore(piece.block, from)));
-    const size_t taken = Utf16Units::bytesFor(marked.data + from, end - from, left);
+    const size_t taken = Utf16Units::bytesFor(marked->data + from, end - from, left);
     unitScans_ += qint64(taken);
     return from + quint32(taken) - piece.start;
 }
 
 quint32 TextBlocks::lineFeedIn(const Piece& piece, qint64 n) const
 {
-    return text(piece.block, true).lineFeeds[size_t(piece.firstLineFeed + n)] - piece.start;
+    return text(piece.block, true)->lineFeeds[size_t(piece.firstLineFeed + n)] - piece.start;
 }
 
 qint64 TextBlocks::lineFeedsBefore(const Piece& piece, quint32 length) const
 {
-    const auto first = text(piece.block, true).lineFeeds.begin() + piece.firstLineFeed;
+    const std::shared_ptr<const Block> marked = text(piece.block, true);
+    const auto first = marked->lineFeeds.begin() + piece.firstLineFeed;
     return std::lower_bound(first, first + piece.lineFeeds, piece.start + length) - first;
 }

@@ -2,6 +2,7 @@
 
 #include "preview/block_preparer.h"
 #include "preview/piece.h"
+#include "preview/text_chunk.h"
 
 #include <QByteArrayView>
 
@@ -25,7 +26,8 @@ struct GeneratedRun {
 // (typed, pasted, or written by a conversion as it stands) and are only ever
 // appended to, so their bytes never move or change; generated blocks hold
 // runs of a conversion's rows, and their text is made when it is read and
-// kept in a small cache of recently made blocks. The LFs and the UTF-16
+// kept in a small cache of recently made blocks. What is read of either is
+// held (TextChunk), so it outlives any later reading. The LFs and the UTF-16
 // marks of a block are noted as its text is stored, or made. Edits refer to
 // the text by pieces of blocks.
 class TextBlocks {
@@ -49,9 +51,8 @@ public:
     static bool isGenerated(const Piece& piece) { return piece.block < 0; }
     const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
 
-    // The piece's bytes: for a generated block valid until seven other
-    // generated blocks have been read.
-    const char* bytes(const Piece& piece) const;
+    // The piece's bytes from `skip` on.
+    TextChunk chunkOf(const Piece& piece, quint32 skip) const;
     // Where the piece's n-th LF is, counted from the piece's start.
     quint32 lineFeedIn(const Piece& piece, qint64 n) const;
     // How many of the piece's LFs lie in its first `length` bytes.
@@ -72,21 +73,25 @@ private:
     struct Stored;
     struct Made;
     // The block's text; with `marked` its LFs and units marks too.
-    const Block& text(int block, bool marked) const;
-    const Block& made(int generated, bool marked) const;
+    std::shared_ptr<const Block> text(int block, bool marked) const;
+    std::shared_ptr<const Block> made(int generated, bool marked) const;
     // Makes the block that follows the one just made, in the direction the
     // reading goes, on another thread, into `spare` when there is one.
-    void makeAhead(int generated, std::unique_ptr<Made> spare) const;
+    void makeAhead(int generated, std::shared_ptr<Made> spare) const;
     // Waits for the block being made ahead; null when none is.
-    std::unique_ptr<Made> takeAhead() const;
+    std::shared_ptr<Made> takeAhead() const;
+    // Whether a made block may be made again into: no chunk holds it, and
+    // its buffer is not one to give back.
+    static bool reusable(const std::shared_ptr<Made>& made);
     // Bytes minus units in front of `at` in the block, read from the mark before it.
     // The counts are kept modulo 2^32: in front of a cut four-byte lead it is -1.
     qint32 surplusBefore(int block, quint32 at) const;
 
-    std::vector<std::unique_ptr<Stored>> stored_;
+    std::vector<std::shared_ptr<Stored>> stored_;
     std::vector<std::pair<GeneratedRun, quint32>> generated_;  // with its length
-    mutable std::array<std::unique_ptr<Made>, 8> made_;
-    mutable std::future<std::unique_ptr<Made>> ahead_;
+    // A made block is made again into only while this cache holds it alone.
+    mutable std::array<std::shared_ptr<Made>, 8> made_;
+    mutable std::future<std::shared_ptr<Made>> ahead_;
     mutable int lastMade_ = -1;
     mutable quint64 reads_ = 0;
     mutable qint64 madeBytes_ = 0;

@@ -1,4 +1,7 @@
 #include "preview/document_search.h"
+
+#include "convert/convert_to_xml.h"
+#include "preview/document_sink.h"
 #include "preview/preview_document.h"
 
 #include <QTest>
@@ -10,6 +13,21 @@ std::optional<Match> find(const PreviewDocument& document, const QString& text, 
                           bool backwards = false)
 {
     return DocumentSearch(document, text, matchCase).find(from, backwards);
+}
+
+// Rows converted with row tags, as the preview holds them: generated blocks
+// between the stored root tags. Each row's note is "xxxxxxxxxxxx".
+void convertRows(PreviewDocument& document, int rows)
+{
+    QByteArray table = "id,name,note";
+    for (int n = 1; n <= rows; ++n)
+        table += "\r\n" + QByteArray::number(n) + "," + QByteArray::number(n).repeated(20 + n % 50) + ",xxxxxxxxxxxx";
+    const XmlOptionReaders options{[] { return QStringLiteral(","); }, [] { return QStringLiteral("XML"); },
+                                   [] { return QStringLiteral("row"); }, [] { return true; }, [] { return true; }};
+    StepTrap trap(QString(), [](const QString& description, const QString&, int) { QFAIL(qPrintable(description)); });
+    DocumentSink sink(document);
+    ConvertToXml(table, options, sink, {[](double) {}, [] {}, [](bool) {}}, trap, ConversionSteps::applyChanges);
+    sink.push();
 }
 }
 
@@ -73,6 +91,54 @@ private slots:
         QCOMPARE(find(document, QString::fromUtf8("\xC3\xA0"), false, 0), std::nullopt);  // à is no stray byte
         QCOMPARE(find(document, QString(QChar::ReplacementCharacter), false, 0), std::nullopt);
         QCOMPARE(find(document, "o x", false, 0), std::nullopt);  // the stray byte is a character of its own
+    }
+
+    // A match over two bytes of each of many generated blocks: an attempt
+    // reads more blocks than are kept made, while the piece it started in
+    // is still to be searched. Found as in the same text stored whole.
+    void findsAcrossPiecesOfManyGeneratedBlocks_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<bool>("matchCase");
+        for (int blocks : {9, 10, 16}) {
+            for (int way = 0; way < 4; ++way)
+                QTest::addRow("%d blocks, %s, %s", blocks, way & 2 ? "backwards" : "forwards",
+                              way & 1 ? "case" : "any case") << blocks << bool(way & 2) << bool(way & 1);
+        }
+    }
+    void findsAcrossPiecesOfManyGeneratedBlocks()
+    {
+        QFETCH(int, blocks);
+        QFETCH(bool, backwards);
+        QFETCH(bool, matchCase);
+        PreviewDocument document;
+        convertRows(document, 6000);
+        QList<qint64> ends{0};
+        document.forEachChunk([&](QByteArrayView chunk) { ends << ends.back() + chunk.size(); });
+        QVERIFY(ends.size() > 20);
+        // Of the last blocks before the stored end tag, "xx" of a note is
+        // kept, and of the last one "x<": an attempt a byte early reads all.
+        QByteArray text = document.toUtf8();
+        const qsizetype first = ends.size() - 2 - blocks, last = ends.size() - 3;
+        for (qsizetype block = last; block >= first; --block) {
+            const qint64 kept = text.indexOf("x</note>", ends[block]) - (block == last ? 0 : 2);
+            QVERIFY(kept + 2 <= ends[block + 1]);
+            for (auto [from, to] : {std::pair(kept + 2, ends[block + 1]), std::pair(ends[block], kept)}) {
+                document.replace(from, to - from, {});
+                text.remove(from, to - from);
+            }
+        }
+        PreviewDocument plain;
+        plain.append(text);
+        const qint64 start = ends[first] + 1;  // from the second byte of the first piece to the last's end
+        const QString match = QString::fromUtf8(text.mid(start, 2 * blocks - 1));
+        const QString needle = matchCase ? match : match.toUpper();
+        QVERIFY(find(plain, needle, matchCase, start).has_value());
+        for (qint64 from : {qint64(0), start - 1, start, start + 1, plain.size()}) {
+            const auto expected = find(plain, needle, matchCase, from, backwards);
+            QCOMPARE(find(document, needle, matchCase, from, backwards), expected);
+        }
     }
 
     // A slice stops at its deadline and the next goes on; a document that

@@ -199,8 +199,8 @@ void LineLayouts::measure(LaidLine& line, const QFont& font) const
     qreal x = 0, inRun = 0;  // tabs are set from the start of their run, as the run's layout sets them
     qint64 runStart = line.starts_.front();
     for (qint64 at = runStart; at < end;) {
-        QByteArrayView piece = document_.chunkAt(at);
-        piece = piece.first(std::min<qint64>(piece.size(), end - at));
+        const TextChunk chunk = document_.chunkAt(at);
+        const QByteArrayView piece = chunk.view().first(std::min<qint64>(chunk.size(), end - at));
         const auto* bytes = reinterpret_cast<const uchar*>(piece.data());
         qsizetype i = 0;
         while (i < piece.size()) {
