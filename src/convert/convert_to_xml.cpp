@@ -1,7 +1,6 @@
 #include "convert/convert_to_xml.h"
 
 #include "convert/line_reader.h"
-#include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
 #include "convert/xml_name.h"
@@ -51,7 +50,7 @@ class Conversion {
 public:
     Conversion(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
-               const MeasuredLines* measured)
+               const MeasuredLines& measured)
         : text_(storedText), options_(options), sink_(sink), hooks_(hooks), trap_(trap),
           first_(steps.first), measured_(measured)
     {
@@ -118,13 +117,13 @@ private:
         pending_.put(after);
     }
 
-    const QByteArray& text_;
+    const QByteArray text_;  // its own: the stored text may change while it yields
     const XmlOptionReaders& options_;
     XmlSink& sink_;
     const ConversionHooks& hooks_;
     StepTrap& trap_;
     const int first_;
-    const MeasuredLines* measured_;  // null unless they are this text's lines
+    MeasuredLines measured_;  // none unless they are this text's lines
 
     QByteArray separator_, xmlTag_, rowTag_;
     qint16 indentation_ = 0;
@@ -160,12 +159,12 @@ void Conversion::prepare()
     trap_.step(at(Step::busyPointer), [&] { hooks_.busyPointer(true); });
     trap_.step(at(Step::clearPending), [&] { pending_.clear(); });
     trap_.step(at(Step::clearPreview), [&] { sink_.clear(); });
-    if (measured_ && !measured_->describe(text_, separator_))
-        measured_ = nullptr;
+    if (!measured_.describe(text_, separator_))
+        measured_ = {};
     trap_.step(at(Step::splitLines), [&] {
-        if (measured_) {
-            lines_ = LineReader(text_, separator_, hooks_.yield, 1 + measured_->count(),
-                                measured_->line(measured_->count() - 1).next);
+        if (measured_.count() > 0) {
+            lines_ = LineReader(text_, separator_, hooks_.yield, 1 + measured_.count(),
+                                measured_.line(measured_.count() - 1).next);
         } else {
             lines_ = LineReader(text_, separator_, hooks_.yield);
         }
@@ -291,8 +290,8 @@ void Conversion::splitNextLine()
 {
     values_.clear();
     const qint64 measuredIndex = linesTaken_ - 1;  // the measured lines follow the header line
-    if (regular_ && measured_ && measuredIndex >= 0 && measuredIndex < measured_->count()) {
-        measuredLine_ = measured_->line(measuredIndex);
+    if (regular_ && measuredIndex >= 0 && measuredIndex < measured_.count()) {
+        measuredLine_ = measured_.line(measuredIndex);
         if (measuredLine_.fields == qsizetype(names_.size())) {
             lines_.skipTo(measuredLine_.next);
             ++linesTaken_;
@@ -379,7 +378,7 @@ void XmlSink::appendRow(QByteArrayView before, const RowOrigin& origin)
 
 void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                   const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
-                  const MeasuredLines* measured)
+                  const MeasuredLines& measured)
 {
     Conversion(storedText, options, sink, hooks, trap, steps, measured).run();
 }

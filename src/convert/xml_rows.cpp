@@ -3,9 +3,12 @@
 #include "convert/convert_to_xml.h"
 #include "convert/line_reader.h"
 
+#include <optional>
+
 XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
-                 const QByteArray& rowTag, const MeasuredLines* measured)
-    : text_(std::move(text)), measured_(measured ? std::optional(*measured) : std::nullopt), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names))
+                 const QByteArray& rowTag, MeasuredLines measured)
+    : text_(std::move(text)), measured_(std::move(measured)), separator_(std::move(separator)), quotes_(quotes),
+      names_(std::move(names))
 {
     const QByteArray rowStart = " <" + rowTag + ">\r\n", rowEnd = " </" + rowTag + ">\r\n";
     for (const bool useRowTags : {false, true}) {
@@ -33,15 +36,15 @@ XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector
 void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const
 {
     // Measured lines are taken as they were measured, the rest read.
-    qint64 measured = measured_ ? measured_->lineAt(line) : -1;
+    qint64 measured = measured_.lineAt(line);
     std::optional<LineReader> lines;
     const std::vector<QByteArray>& between = between_[useRowTags];
     std::vector<RawField> values;
     values.reserve(names_.size());
     for (qint64 i = 0; i < count; ++i) {
         QByteArrayView text;
-        if (measured >= 0 && measured < measured_->count()) {
-            const qsizetype next = measured_->line(measured++).next;
+        if (measured >= 0 && measured < measured_.count()) {
+            const qsizetype next = measured_.line(measured++).next;
             text = QByteArrayView(text_).sliced(line, next - 2 - line);  // without its CR LF
             line = next;
         } else {

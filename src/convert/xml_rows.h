@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <optional>
 #include <vector>
 
 // The element texts of one field name, made once per conversion.
@@ -22,10 +21,10 @@ struct FieldTags {
 // Making rows only reads, so any thread may do it.
 class XmlRows {
 public:
-    // `measured`, when given, are the text's lines as its reading measured
-    // them: where they end need not be looked for again.
+    // `measured`, when they describe the text, are its lines as its reading
+    // measured them: where they end need not be looked for again.
     XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
-            const QByteArray& rowTag, const MeasuredLines* measured = nullptr);
+            const QByteArray& rowTag, MeasuredLines measured = {});
 
     // Appends the XML of `count` data lines, the first of which starts at
     // `line` in the text, to `out`.
@@ -48,7 +47,7 @@ public:
 
 private:
     QByteArray text_;
-    std::optional<MeasuredLines> measured_;
+    MeasuredLines measured_;
     QByteArray separator_;
     bool quotes_;
     std::vector<FieldTags> names_;
