@@ -3,6 +3,8 @@
 #include "convert/line_reader.h"
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
+#include "convert/row_xml.h"
+#include "convert/xml_measure.h"
 #include "convert/xml_name.h"
 #include "convert/xml_rows.h"
 
@@ -143,7 +145,7 @@ private:
     // What a row that may still be regular has measured instead of writing.
     bool rowStarted_ = false;
     size_t fieldsMeasured_ = 0;
-    TextSize rowSize_;
+    XmlMeasure rowValues_;
     // A row whose line was measured while it was read: its values are split
     // only when it has to be written as text.
     bool rowMeasured_ = false;
@@ -246,7 +248,7 @@ void Conversion::writeRows()
         flagRead_ = false;
         rowStarted_ = false;
         fieldsMeasured_ = 0;
-        rowSize_ = {};
+        rowValues_.clear();
         rowMeasured_ = false;
         line_ = lines_.position();
         rowStep(Step::splitValues, [&] { splitNextLine(); });
@@ -264,20 +266,19 @@ void Conversion::writeRows()
                 if (regular_)
                     rowStarted_ = true;
                 else
-                    putTag(" <", rowTag_, ">\r\n");
+                    RowXml::putStart(pending_, rowTag_);
             });
         writeFields();
         if (rowTest(Step::rowEndTest, [&] { return useRowTags(); }))
             rowStep(Step::rowEnd, [&] {
                 if (!regular_)
-                    putTag(" </", rowTag_, ">\r\n");
+                    RowXml::putEnd(pending_, rowTag_);
             });
         trap_.step(at(Step::writeRow), [&] {
             if (regular_) {
-                rowSize_ += rows_->frameSize(rowFlag_);
-                if (rowMeasured_)
-                    rowSize_ += measuredLine_.values;
-                sink_.appendRow(pending_.text(), {rows_, line_, lines_.position(), rowFlag_, rowSize_});
+                TextSize size = rows_->frameSize(rowFlag_);
+                size += rowMeasured_ ? measuredLine_.values : rowValues_.size();
+                sink_.appendRow(pending_.text(), {rows_, line_, lines_.position(), rowFlag_, size});
             } else {
                 sink_.append(pending_.text());
             }
@@ -314,11 +315,11 @@ void Conversion::writeFields()
         rowStep(Step::fieldElement, [&] {
             const RawField* value = size_t(k) < values_.size() ? &values_[size_t(k)] : nullptr;
             if (!regular_) {
-                XmlRows::putField(pending_, indentText(), names_[size_t(k)], value);
+                RowXml::putField(pending_, indentText(), names_[size_t(k)], value);
                 return;
             }
             if (value)
-                rowSize_ += pending_.measureValue(*value);
+                rowValues_.putValue(*value);
             ++fieldsMeasured_;
         });
     }
@@ -350,10 +351,10 @@ void Conversion::writeAsText()
                     qsizetype(names_.size()), values_);
     }
     if (rowStarted_)
-        putTag(" <", rowTag_, ">\r\n");
+        RowXml::putStart(pending_, rowTag_);
     const QByteArray indent = IndentSpaces(rowFlag_ ? 2 : 1).toUtf8();
     for (size_t k = 0; k < fieldsMeasured_; ++k)
-        XmlRows::putField(pending_, indent, names_[k], k < values_.size() ? &values_[k] : nullptr);
+        RowXml::putField(pending_, indent, names_[k], k < values_.size() ? &values_[k] : nullptr);
 }
 
 // IndentSpaces makes every indentation; it is only called again when the

@@ -2,34 +2,51 @@
 
 #include "convert/convert_to_xml.h"
 #include "convert/line_reader.h"
+#include "convert/xml_measure.h"
 
 #include <optional>
+
+namespace {
+// Keeps what a row writes around its values, a text for each stretch
+// between two of them.
+struct Stretches {
+    std::vector<QByteArray>& texts;
+    void put(QByteArrayView text) { texts.back() += text; }
+    void putValue(const RawField&) { texts.emplace_back(); }
+};
+}
 
 XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
                  const QByteArray& rowTag, MeasuredLines measured)
     : text_(std::move(text)), measured_(std::move(measured)), separator_(std::move(separator)), quotes_(quotes),
       names_(std::move(names))
 {
-    const QByteArray rowStart = " <" + rowTag + ">\r\n", rowEnd = " </" + rowTag + ">\r\n";
+    const RawField value;
     for (const bool useRowTags : {false, true}) {
-        const QByteArray indent = IndentSpaces(useRowTags ? 2 : 1).toUtf8();
-        std::vector<QByteArray>& between = between_[useRowTags];
-        between.emplace_back(useRowTags ? rowStart : QByteArray());
-        for (const FieldTags& tags : names_) {
-            between.back() += indent + tags.open;
-            between.push_back(tags.close);
-        }
+        Stretches between{between_[useRowTags]};
+        between.texts.emplace_back();
         if (useRowTags)
-            between.back() += rowEnd;
-        TextSize& frame = frame_[useRowTags];
-        for (const QByteArray& text : between) {
-            frame.bytes += text.size();
-            for (const char c : text) {
-                frame.lineFeeds += c == '\n';
-                // Tags are well-formed UTF-8: what is not a lead adds no unit.
-                frame.surplus += int((uchar(c) & 0xC0) == 0x80) - int(uchar(c) >= 0xF0);
-            }
-        }
+            RowXml::putStart(between, rowTag);
+        const QByteArray indent = IndentSpaces(useRowTags ? 2 : 1).toUtf8();
+        for (const FieldTags& tags : names_)
+            RowXml::putField(between, indent, tags, &value);
+        if (useRowTags)
+            RowXml::putEnd(between, rowTag);
+        XmlMeasure frame;
+        putRow(frame, useRowTags, {});
+        frame_[useRowTags] = frame.size();
+    }
+}
+
+template <class Sink>
+void XmlRows::putRow(Sink& out, bool useRowTags, const std::vector<RawField>& values) const
+{
+    const std::vector<QByteArray>& between = between_[useRowTags];
+    out.put(between[0]);
+    for (size_t k = 0; k < names_.size(); ++k) {
+        if (k < values.size())
+            out.putValue(values[k]);
+        out.put(between[k + 1]);
     }
 }
 
@@ -38,7 +55,6 @@ void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& o
     // Measured lines are taken as they were measured, the rest read.
     qint64 measured = measured_.lineAt(line);
     std::optional<LineReader> lines;
-    const std::vector<QByteArray>& between = between_[useRowTags];
     std::vector<RawField> values;
     values.reserve(names_.size());
     for (qint64 i = 0; i < count; ++i) {
@@ -54,11 +70,6 @@ void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& o
         }
         values.clear();
         splitFields(text, separator_, quotes_, qsizetype(names_.size()), values);
-        out.put(between[0]);
-        for (size_t k = 0; k < names_.size(); ++k) {
-            if (k < values.size())
-                out.putValue(values[k]);
-            out.put(between[k + 1]);
-        }
+        putRow(out, useRowTags, values);
     }
 }

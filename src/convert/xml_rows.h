@@ -2,17 +2,11 @@
 
 #include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
-#include "convert/raw_field.h"
+#include "convert/row_xml.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <vector>
-
-// The element texts of one field name, made once per conversion.
-struct FieldTags {
-    QByteArray open;   // "<" + name + ">"
-    QByteArray close;  // "</" + name + ">" + CR LF
-};
 
 // The XML of a conversion's data lines, made again from the table text
 // whenever it is asked for, byte for byte as the conversion wrote it: what
@@ -34,18 +28,10 @@ public:
     // what its values measure escaped.
     const TextSize& frameSize(bool useRowTags) const { return frame_[useRowTags]; }
 
-    // One field element as the conversion writes it: indentation, start
-    // tag, the value (none when `value` is null) and end tag.
-    static void putField(PendingXml& out, const QByteArray& indent, const FieldTags& tags, const RawField* value)
-    {
-        out.put(indent);
-        out.put(tags.open);
-        if (value)
-            out.putValue(*value);
-        out.put(tags.close);
-    }
-
 private:
+    template <class Sink>
+    void putRow(Sink& out, bool useRowTags, const std::vector<RawField>& values) const;
+
     QByteArray text_;
     MeasuredLines measured_;
     QByteArray separator_;
