@@ -373,7 +373,7 @@ void XmlSink::appendRow(QByteArrayView before, const RowOrigin& origin)
 {
     rowText_.clear();
     rowText_.put(before);
-    origin.rows->write(origin.line, 1, origin.useRowTags, rowText_);
+    origin.rows->write(origin.line, 1, origin.useRowTags, origin.size.bytes, rowText_);
     append(rowText_.text());
 }
 

@@ -29,6 +29,8 @@ public:
 
     // A value escaped as WriteEscaped does it.
     void putValue(const RawField& field) { putEscaped(field.valueIn(joined_)); }
+    // Goes back to `size` bytes, or on to it through copies of `fill`.
+    void resize(qsizetype size, char fill);
 
 private:
     void room(qsizetype extra)

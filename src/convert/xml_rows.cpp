@@ -4,6 +4,9 @@
 #include "convert/line_reader.h"
 #include "convert/xml_measure.h"
 
+#include <QtGlobal>
+
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -21,7 +24,7 @@ XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector
     : text_(std::move(text)), measured_(std::move(measured)), separator_(std::move(separator)), quotes_(quotes),
       names_(std::move(names))
 {
-    const RawField value;
+    const RawField value;  // where each value goes
     for (const bool useRowTags : {false, true}) {
         Stretches between{between_[useRowTags]};
         between.texts.emplace_back();
@@ -50,10 +53,27 @@ void XmlRows::putRow(Sink& out, bool useRowTags, const std::vector<RawField>& va
     }
 }
 
-void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const
+void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, qint64 bytes, PendingXml& out) const
+{
+    const qsizetype start = out.text().size();
+    writeLines(line, count, useRowTags, measured_.lineAt(line), out);
+    if (out.text().size() - start == bytes) [[likely]]
+        return;
+    static std::once_flag told;
+    std::call_once(told, [&] {
+        qWarning("Orvessa: %lld bytes of rows made where %lld were measured; made again from the table text",
+                 static_cast<long long>(out.text().size() - start), static_cast<long long>(bytes));
+    });
+    out.resize(start, ' ');
+    writeLines(line, count, useRowTags, -1, out);
+    // Blanks fill a shortfall: rows are read to their measured length, and a blank is no line.
+    if (out.text().size() - start < bytes)
+        out.resize(start + bytes, ' ');
+}
+
+void XmlRows::writeLines(qsizetype line, qint64 count, bool useRowTags, qint64 measured, PendingXml& out) const
 {
     // Measured lines are taken as they were measured, the rest read.
-    qint64 measured = measured_.lineAt(line);
     std::optional<LineReader> lines;
     std::vector<RawField> values;
     values.reserve(names_.size());

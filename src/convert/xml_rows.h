@@ -21,14 +21,18 @@ public:
             const QByteArray& rowTag, MeasuredLines measured = {});
 
     // Appends the XML of `count` data lines, the first of which starts at
-    // `line` in the text, to `out`.
-    void write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const;
+    // `line` in the text, to `out`: `bytes` of it, as the conversion measured
+    // them. Rows that make other than that are made again from the text alone
+    // (the first time told on standard error), and never come out shorter.
+    void write(qsizetype line, qint64 count, bool useRowTags, qint64 bytes, PendingXml& out) const;
 
     // A row's text apart from its values, so that a row measures this plus
     // what its values measure escaped.
     const TextSize& frameSize(bool useRowTags) const { return frame_[useRowTags]; }
 
 private:
+    // From the measured line `measured` on when it is not -1.
+    void writeLines(qsizetype line, qint64 count, bool useRowTags, qint64 measured, PendingXml& out) const;
     template <class Sink>
     void putRow(Sink& out, bool useRowTags, const std::vector<RawField>& values) const;
 
