@@ -1,9 +1,10 @@
 #include "convert/convert_to_xml.h"
 
 #include "convert/line_reader.h"
-#include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
 #include "convert/raw_field.h"
+#include "convert/row_xml.h"
+#include "convert/xml_measure.h"
 #include "convert/xml_name.h"
 #include "convert/xml_rows.h"
 
@@ -51,7 +52,7 @@ class Conversion {
 public:
     Conversion(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
-               const MeasuredLines* measured)
+               const MeasuredLines& measured)
         : text_(storedText), options_(options), sink_(sink), hooks_(hooks), trap_(trap),
           first_(steps.first), measured_(measured)
     {
@@ -118,13 +119,13 @@ private:
         pending_.put(after);
     }
 
-    const QByteArray& text_;
+    const QByteArray text_;  // its own: the stored text may change while it yields
     const XmlOptionReaders& options_;
     XmlSink& sink_;
     const ConversionHooks& hooks_;
     StepTrap& trap_;
     const int first_;
-    const MeasuredLines* measured_;  // null unless they are this text's lines
+    MeasuredLines measured_;  // none unless they are this text's lines
 
     QByteArray separator_, xmlTag_, rowTag_;
     qint16 indentation_ = 0;
@@ -144,7 +145,7 @@ private:
     // What a row that may still be regular has measured instead of writing.
     bool rowStarted_ = false;
     size_t fieldsMeasured_ = 0;
-    TextSize rowSize_;
+    XmlMeasure rowValues_;
     // A row whose line was measured while it was read: its values are split
     // only when it has to be written as text.
     bool rowMeasured_ = false;
@@ -160,12 +161,12 @@ void Conversion::prepare()
     trap_.step(at(Step::busyPointer), [&] { hooks_.busyPointer(true); });
     trap_.step(at(Step::clearPending), [&] { pending_.clear(); });
     trap_.step(at(Step::clearPreview), [&] { sink_.clear(); });
-    if (measured_ && !measured_->describe(text_, separator_))
-        measured_ = nullptr;
+    if (!measured_.describe(text_, separator_))
+        measured_ = {};
     trap_.step(at(Step::splitLines), [&] {
-        if (measured_) {
-            lines_ = LineReader(text_, separator_, hooks_.yield, 1 + measured_->count(),
-                                measured_->line(measured_->count() - 1).next);
+        if (measured_.count() > 0) {
+            lines_ = LineReader(text_, separator_, hooks_.yield, 1 + measured_.count(),
+                                measured_.line(measured_.count() - 1).next);
         } else {
             lines_ = LineReader(text_, separator_, hooks_.yield);
         }
@@ -247,7 +248,7 @@ void Conversion::writeRows()
         flagRead_ = false;
         rowStarted_ = false;
         fieldsMeasured_ = 0;
-        rowSize_ = {};
+        rowValues_.clear();
         rowMeasured_ = false;
         line_ = lines_.position();
         rowStep(Step::splitValues, [&] { splitNextLine(); });
@@ -265,20 +266,19 @@ void Conversion::writeRows()
                 if (regular_)
                     rowStarted_ = true;
                 else
-                    putTag(" <", rowTag_, ">\r\n");
+                    RowXml::putStart(pending_, rowTag_);
             });
         writeFields();
         if (rowTest(Step::rowEndTest, [&] { return useRowTags(); }))
             rowStep(Step::rowEnd, [&] {
                 if (!regular_)
-                    putTag(" </", rowTag_, ">\r\n");
+                    RowXml::putEnd(pending_, rowTag_);
             });
         trap_.step(at(Step::writeRow), [&] {
             if (regular_) {
-                rowSize_ += rows_->frameSize(rowFlag_);
-                if (rowMeasured_)
-                    rowSize_ += measuredLine_.values;
-                sink_.appendRow(pending_.text(), {rows_, line_, lines_.position(), rowFlag_, rowSize_});
+                TextSize size = rows_->frameSize(rowFlag_);
+                size += rowMeasured_ ? measuredLine_.values : rowValues_.size();
+                sink_.appendRow(pending_.text(), {rows_, line_, lines_.position(), rowFlag_, size});
             } else {
                 sink_.append(pending_.text());
             }
@@ -291,8 +291,8 @@ void Conversion::splitNextLine()
 {
     values_.clear();
     const qint64 measuredIndex = linesTaken_ - 1;  // the measured lines follow the header line
-    if (regular_ && measured_ && measuredIndex >= 0 && measuredIndex < measured_->count()) {
-        measuredLine_ = measured_->line(measuredIndex);
+    if (regular_ && measuredIndex >= 0 && measuredIndex < measured_.count()) {
+        measuredLine_ = measured_.line(measuredIndex);
         if (measuredLine_.fields == qsizetype(names_.size())) {
             lines_.skipTo(measuredLine_.next);
             ++linesTaken_;
@@ -315,11 +315,11 @@ void Conversion::writeFields()
         rowStep(Step::fieldElement, [&] {
             const RawField* value = size_t(k) < values_.size() ? &values_[size_t(k)] : nullptr;
             if (!regular_) {
-                XmlRows::putField(pending_, indentText(), names_[size_t(k)], value);
+                RowXml::putField(pending_, indentText(), names_[size_t(k)], value);
                 return;
             }
             if (value)
-                rowSize_ += pending_.measureValue(*value);
+                rowValues_.putValue(*value);
             ++fieldsMeasured_;
         });
     }
@@ -351,10 +351,10 @@ void Conversion::writeAsText()
                     qsizetype(names_.size()), values_);
     }
     if (rowStarted_)
-        putTag(" <", rowTag_, ">\r\n");
+        RowXml::putStart(pending_, rowTag_);
     const QByteArray indent = IndentSpaces(rowFlag_ ? 2 : 1).toUtf8();
     for (size_t k = 0; k < fieldsMeasured_; ++k)
-        XmlRows::putField(pending_, indent, names_[k], k < values_.size() ? &values_[k] : nullptr);
+        RowXml::putField(pending_, indent, names_[k], k < values_.size() ? &values_[k] : nullptr);
 }
 
 // IndentSpaces makes every indentation; it is only called again when the
@@ -373,13 +373,13 @@ void XmlSink::appendRow(QByteArrayView before, const RowOrigin& origin)
 {
     rowText_.clear();
     rowText_.put(before);
-    origin.rows->write(origin.line, 1, origin.useRowTags, rowText_);
+    origin.rows->write(origin.line, 1, origin.useRowTags, origin.size.bytes, rowText_);
     append(rowText_.text());
 }
 
 void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                   const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
-                  const MeasuredLines* measured)
+                  const MeasuredLines& measured)
 {
     Conversion(storedText, options, sink, hooks, trap, steps, measured).run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/step_trap.h"
+#include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class MeasuredLines;
 class XmlRows;
 
 // IndentSpaces: that many blanks; the empty text for a count below 1.
@@ -77,7 +77,8 @@ struct ConversionSteps {
 // well-formed whatever the header line or the option boxes hold. Failures
 // are reported through the trap under the caller's step numbers, and the
 // conversion goes on after each. `measured`, when they are the text's lines
-// as its reading measured them, spares reading those lines again.
+// as its reading measured them, spares reading those lines again. The
+// conversion keeps copies of both, however long its yields last.
 void ConvertToXml(const QByteArray& storedText, const XmlOptionReaders& options, XmlSink& sink,
                   const ConversionHooks& hooks, StepTrap& trap, const ConversionSteps& steps,
-                  const MeasuredLines* measured = nullptr);
+                  const MeasuredLines& measured = {});

@@ -1,39 +1,6 @@
 #include "convert/measured_lines.h"
 
-#include "convert/line_reader.h"
-
 #include <algorithm>
-#include <limits>
-
-void MeasuredLines::begin(const QByteArray& text)
-{
-    data_ = std::make_shared<Data>();
-    // The header must have come out as exactly one line.
-    LineReader reader = LineReader::resumeAt(text, QByteArrayView(&separator, 1), true, 0);
-    reader.next();
-    stopped_ = reader.ended() || reader.position() != text.size();
-    data_->start = text.size();
-}
-
-void MeasuredLines::add(const QByteArray& text, qint32 fields, const TextSize& values)
-{
-    constexpr qint64 most = std::numeric_limits<quint32>::max();
-    if (values.bytes > most || values.lineFeeds > most || values.surplus > most)
-        stopped_ = true;
-    if (stopped_)
-        return;
-    data_->lines.push_back({text.size(), fields, quint32(values.bytes), quint32(values.lineFeeds),
-                      quint32(values.surplus)});
-}
-
-void MeasuredLines::cut(const QByteArray& text)
-{
-    std::vector<Entry>& lines = data_->lines;
-    while (!lines.empty() && lines.back().next > text.size()) {
-        lines.pop_back();
-        stopped_ = true;
-    }
-}
 
 bool MeasuredLines::describe(const QByteArray& text, QByteArrayView separator) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/xml_escape.h"
+#include "base/text_size.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,8 +10,9 @@
 // The data lines of a table text, measured while the reading wrote them, so
 // that a conversion under the reading's separator takes each line's end,
 // field count and escaped size from here instead of reading the line again.
-// The lines measured are consecutive, from the one after the header line;
-// the first line not written as measured ends them. Copies share the lines.
+// The lines measured are consecutive, from the one after the header line.
+// Made by MeasuredLinesBuilder and never changed after: copies share them,
+// on any thread.
 class MeasuredLines {
 public:
     static constexpr char separator = ',';  // the one the reading writes
@@ -22,17 +23,7 @@ public:
         TextSize values;   // the values escaped, together
     };
 
-    // `text` holds the header line and its CR LF: the lines after it are measured.
-    void begin(const QByteArray& text);
-    // `text` now ends with a line of `fields` values and its CR LF, written
-    // from values that measure `values` escaped.
-    void add(const QByteArray& text, qint32 fields, const TextSize& values);
-    // The last line was not written as one line of measured values.
-    void stop() { stopped_ = true; }
-    // `text` lost bytes at its end: a line they belonged to is measured no more.
-    void cut(const QByteArray& text);
-    // The reading is done and `text` is what it wrote.
-    void finish(const QByteArray& text) { data_->text = text; }
+    MeasuredLines() = default;  // no lines
 
     // Whether these are the lines of `text` read at `separator`.
     bool describe(const QByteArray& text, QByteArrayView separator) const;
@@ -44,6 +35,7 @@ public:
     qint64 lineAt(qsizetype position) const;
 
 private:
+    friend class MeasuredLinesBuilder;
     struct Entry {
         qsizetype next;
         qint32 fields;
@@ -54,6 +46,7 @@ private:
         std::vector<Entry> lines;
         qsizetype start = 0;
     };
-    std::shared_ptr<Data> data_ = std::make_shared<Data>();
-    bool stopped_ = true;
+    explicit MeasuredLines(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+
+    std::shared_ptr<const Data> data_ = std::make_shared<const Data>();
 };

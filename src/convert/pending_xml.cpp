@@ -1,6 +1,7 @@
 #include "convert/pending_xml.h"
 
 #include <algorithm>
+#include <cstring>
 
 void PendingXml::grow(qsizetype needed)
 {
@@ -15,4 +16,13 @@ void PendingXml::putEscaped(QByteArrayView text)
         return;
     room(escapedBytesAtMost(text.size()));
     used_ = WriteEscaped(chars_ + used_, text) - chars_;
+}
+
+void PendingXml::resize(qsizetype size, char fill)
+{
+    if (size > used_) {
+        room(size - used_);
+        std::memset(chars_ + used_, fill, size_t(size - used_));
+    }
+    used_ = size;
 }

@@ -28,16 +28,9 @@ public:
     }
 
     // A value escaped as WriteEscaped does it.
-    void putValue(const RawField& field)
-    {
-        putEscaped(field.quoted ? joined(field) : field.text);
-    }
-
-    // What putValue would add, without writing it.
-    TextSize measureValue(const RawField& field)
-    {
-        return MeasureEscaped(field.quoted ? joined(field) : field.text);
-    }
+    void putValue(const RawField& field) { putEscaped(field.valueIn(joined_)); }
+    // Goes back to `size` bytes, or on to it through copies of `fill`.
+    void resize(qsizetype size, char fill);
 
 private:
     void room(qsizetype extra)
@@ -47,18 +40,6 @@ private:
     }
     void grow(qsizetype needed);
     void putEscaped(QByteArrayView text);
-    // A quoted value as one text: a character may run across a quote the reading drops.
-    QByteArrayView joined(const RawField& field)
-    {
-        // Most often the value is all there is between the quotes.
-        const QByteArrayView inside = field.text.sliced(1);
-        const auto* quote = static_cast<const char*>(std::memchr(inside.data(), '"', size_t(inside.size())));
-        if (!inside.isEmpty() && quote == inside.data() + inside.size() - 1)
-            return inside.chopped(1);
-        joined_.resize(0);
-        field.forEachPiece([&](QByteArrayView piece) { joined_.append(piece); });
-        return joined_;
-    }
 
     QByteArray buffer_;
     QByteArray joined_;  // a quoted value's pieces

@@ -42,6 +42,21 @@ struct RawField {
     }
 
     QByteArray value() const;
+    // The value as one text, joined into `scratch` when it has to be: a
+    // character may run across a quote the reading drops.
+    QByteArrayView valueIn(QByteArray& scratch) const
+    {
+        if (!quoted)
+            return text;
+        // Most often the value is all there is between the quotes.
+        const QByteArrayView inside = text.sliced(1);
+        const auto* q = static_cast<const char*>(std::memchr(inside.data(), DelimitedScan::quote, size_t(inside.size())));
+        if (!inside.isEmpty() && q == inside.data() + inside.size() - 1)
+            return inside.chopped(1);
+        scratch.resize(0);
+        forEachPiece([&](QByteArrayView piece) { scratch.append(piece); });
+        return scratch;
+    }
 };
 
 // Splits one line into its fields, appending at most `limit` of them.

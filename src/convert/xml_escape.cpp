@@ -92,45 +92,61 @@ Noticed examine(const uchar* p, qsizetype i, qsizetype size)
         return {length, nullptr};
     return {std::max(1, length), replacementCharacter};
 }
-}
 
-char* WriteEscaped(char* out, QByteArrayView text)
+// Escaping is one walk over the text, given to a policy that writes what it
+// is handed or counts it.
+template <class Out>
+void escape(Out& out, QByteArrayView text)
 {
     const auto* p = reinterpret_cast<const uchar*>(text.data());
     const qsizetype size = text.size();
     qsizetype i = 0;
     for (;;) {
-        copyPlain(p, i, size, out);
+        out.plain(p, i, size);
         if (i >= size)
-            return out;
+            return;
         const Noticed n = examine(p, i, size);
-        if (n.replacement) {
-            for (const char* r = n.replacement; *r;)
-                *out++ = *r++;
-        } else {
-            for (int k = 0; k < n.length; ++k)
-                *out++ = char(p[i + k]);
-        }
+        if (n.replacement)
+            out.put(n.replacement);
+        else
+            out.put(QByteArrayView(p + i, n.length));
         i += n.length;
     }
 }
 
+struct Writer {
+    char* out;
+    void plain(const uchar* p, qsizetype& i, qsizetype size) { copyPlain(p, i, size, out); }
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+        out += bytes.size();
+    }
+};
+
+struct Counter {
+    TextSize size;
+    // Plain text is ASCII from the blank up: a byte and a unit each, no LF.
+    void plain(const uchar* p, qsizetype& i, qsizetype end)
+    {
+        const qsizetype from = i;
+        i = nextNoticed(p, i, end);
+        size.bytes += i - from;
+    }
+    void put(QByteArrayView bytes) { size += TextSize::of(bytes); }
+};
+}
+
+char* WriteEscaped(char* out, QByteArrayView text)
+{
+    Writer writer{out};
+    escape(writer, text);
+    return writer.out;
+}
+
 TextSize MeasureEscaped(QByteArrayView text)
 {
-    const auto* p = reinterpret_cast<const uchar*>(text.data());
-    TextSize size{text.size(), 0, 0};
-    for (qsizetype i = nextNoticed(p, 0, text.size()); i < text.size(); i = nextNoticed(p, i, text.size())) {
-        const Noticed n = examine(p, i, text.size());
-        if (n.replacement) {
-            size.bytes += qsizetype(std::strlen(n.replacement)) - n.length;
-            if (n.replacement == replacementCharacter)
-                size.surplus += 2;
-        } else if (p[i] == '\n') {
-            ++size.lineFeeds;
-        } else if (n.length > 1) {
-            size.surplus += n.length == 2 ? 1 : 2;  // a pair for four bytes
-        }
-        i += n.length;
-    }
-    return size;
+    Counter counter;
+    escape(counter, text);
+    return counter.size;
 }

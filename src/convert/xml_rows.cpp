@@ -2,46 +2,85 @@
 
 #include "convert/convert_to_xml.h"
 #include "convert/line_reader.h"
+#include "convert/xml_measure.h"
+
+#include <QtGlobal>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+// Keeps what a row writes around its values, a text for each stretch
+// between two of them.
+struct Stretches {
+    std::vector<QByteArray>& texts;
+    void put(QByteArrayView text) { texts.back() += text; }
+    void putValue(const RawField&) { texts.emplace_back(); }
+};
+}
 
 XmlRows::XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
-                 const QByteArray& rowTag, const MeasuredLines* measured)
-    : text_(std::move(text)), measured_(measured ? std::optional(*measured) : std::nullopt), separator_(std::move(separator)), quotes_(quotes), names_(std::move(names))
+                 const QByteArray& rowTag, MeasuredLines measured)
+    : text_(std::move(text)), measured_(std::move(measured)), separator_(std::move(separator)), quotes_(quotes),
+      names_(std::move(names))
 {
-    const QByteArray rowStart = " <" + rowTag + ">\r\n", rowEnd = " </" + rowTag + ">\r\n";
+    const RawField value;  // where each value goes
     for (const bool useRowTags : {false, true}) {
-        const QByteArray indent = IndentSpaces(useRowTags ? 2 : 1).toUtf8();
-        std::vector<QByteArray>& between = between_[useRowTags];
-        between.emplace_back(useRowTags ? rowStart : QByteArray());
-        for (const FieldTags& tags : names_) {
-            between.back() += indent + tags.open;
-            between.push_back(tags.close);
-        }
+        Stretches between{between_[useRowTags]};
+        between.texts.emplace_back();
         if (useRowTags)
-            between.back() += rowEnd;
-        TextSize& frame = frame_[useRowTags];
-        for (const QByteArray& text : between) {
-            frame.bytes += text.size();
-            for (const char c : text) {
-                frame.lineFeeds += c == '\n';
-                // Tags are well-formed UTF-8: what is not a lead adds no unit.
-                frame.surplus += int((uchar(c) & 0xC0) == 0x80) - int(uchar(c) >= 0xF0);
-            }
-        }
+            RowXml::putStart(between, rowTag);
+        const QByteArray indent = IndentSpaces(useRowTags ? 2 : 1).toUtf8();
+        for (const FieldTags& tags : names_)
+            RowXml::putField(between, indent, tags, &value);
+        if (useRowTags)
+            RowXml::putEnd(between, rowTag);
+        XmlMeasure frame;
+        putRow(frame, useRowTags, {});
+        frame_[useRowTags] = frame.size();
     }
 }
 
-void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const
+template <class Sink>
+void XmlRows::putRow(Sink& out, bool useRowTags, const std::vector<RawField>& values) const
+{
+    const std::vector<QByteArray>& between = between_[useRowTags];
+    out.put(between[0]);
+    for (size_t k = 0; k < names_.size(); ++k) {
+        if (k < values.size())
+            out.putValue(values[k]);
+        out.put(between[k + 1]);
+    }
+}
+
+void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, qint64 bytes, PendingXml& out) const
+{
+    const qsizetype start = out.text().size();
+    writeLines(line, count, useRowTags, measured_.lineAt(line), out);
+    if (out.text().size() - start == bytes) [[likely]]
+        return;
+    static std::once_flag told;
+    std::call_once(told, [&] {
+        qWarning("Orvessa: %lld bytes of rows made where %lld were measured; made again from the table text",
+                 static_cast<long long>(out.text().size() - start), static_cast<long long>(bytes));
+    });
+    out.resize(start, ' ');
+    writeLines(line, count, useRowTags, -1, out);
+    // Blanks fill a shortfall: rows are read to their measured length, and a blank is no line.
+    if (out.text().size() - start < bytes)
+        out.resize(start + bytes, ' ');
+}
+
+void XmlRows::writeLines(qsizetype line, qint64 count, bool useRowTags, qint64 measured, PendingXml& out) const
 {
     // Measured lines are taken as they were measured, the rest read.
-    qint64 measured = measured_ ? measured_->lineAt(line) : -1;
     std::optional<LineReader> lines;
-    const std::vector<QByteArray>& between = between_[useRowTags];
     std::vector<RawField> values;
     values.reserve(names_.size());
     for (qint64 i = 0; i < count; ++i) {
         QByteArrayView text;
-        if (measured >= 0 && measured < measured_->count()) {
-            const qsizetype next = measured_->line(measured++).next;
+        if (measured >= 0 && measured < measured_.count()) {
+            const qsizetype next = measured_.line(measured++).next;
             text = QByteArrayView(text_).sliced(line, next - 2 - line);  // without its CR LF
             line = next;
         } else {
@@ -51,11 +90,6 @@ void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, PendingXml& o
         }
         values.clear();
         splitFields(text, separator_, quotes_, qsizetype(names_.size()), values);
-        out.put(between[0]);
-        for (size_t k = 0; k < names_.size(); ++k) {
-            if (k < values.size())
-                out.putValue(values[k]);
-            out.put(between[k + 1]);
-        }
+        putRow(out, useRowTags, values);
     }
 }

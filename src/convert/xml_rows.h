@@ -2,18 +2,11 @@
 
 #include "convert/measured_lines.h"
 #include "convert/pending_xml.h"
-#include "convert/raw_field.h"
+#include "convert/row_xml.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <optional>
 #include <vector>
-
-// The element texts of one field name, made once per conversion.
-struct FieldTags {
-    QByteArray open;   // "<" + name + ">"
-    QByteArray close;  // "</" + name + ">" + CR LF
-};
 
 // The XML of a conversion's data lines, made again from the table text
 // whenever it is asked for, byte for byte as the conversion wrote it: what
@@ -22,33 +15,29 @@ struct FieldTags {
 // Making rows only reads, so any thread may do it.
 class XmlRows {
 public:
-    // `measured`, when given, are the text's lines as its reading measured
-    // them: where they end need not be looked for again.
+    // `measured`, when they describe the text, are its lines as its reading
+    // measured them: where they end need not be looked for again.
     XmlRows(QByteArray text, QByteArray separator, bool quotes, std::vector<FieldTags> names,
-            const QByteArray& rowTag, const MeasuredLines* measured = nullptr);
+            const QByteArray& rowTag, MeasuredLines measured = {});
 
     // Appends the XML of `count` data lines, the first of which starts at
-    // `line` in the text, to `out`.
-    void write(qsizetype line, qint64 count, bool useRowTags, PendingXml& out) const;
+    // `line` in the text, to `out`: `bytes` of it, as the conversion measured
+    // them. Rows that make other than that are made again from the text alone
+    // (the first time told on standard error), and never come out shorter.
+    void write(qsizetype line, qint64 count, bool useRowTags, qint64 bytes, PendingXml& out) const;
 
     // A row's text apart from its values, so that a row measures this plus
     // what its values measure escaped.
     const TextSize& frameSize(bool useRowTags) const { return frame_[useRowTags]; }
 
-    // One field element as the conversion writes it: indentation, start
-    // tag, the value (none when `value` is null) and end tag.
-    static void putField(PendingXml& out, const QByteArray& indent, const FieldTags& tags, const RawField* value)
-    {
-        out.put(indent);
-        out.put(tags.open);
-        if (value)
-            out.putValue(*value);
-        out.put(tags.close);
-    }
-
 private:
+    // From the measured line `measured` on when it is not -1.
+    void writeLines(qsizetype line, qint64 count, bool useRowTags, qint64 measured, PendingXml& out) const;
+    template <class Sink>
+    void putRow(Sink& out, bool useRowTags, const std::vector<RawField>& values) const;
+
     QByteArray text_;
-    std::optional<MeasuredLines> measured_;
+    MeasuredLines measured_;
     QByteArray separator_;
     bool quotes_;
     std::vector<FieldTags> names_;

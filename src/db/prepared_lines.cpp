@@ -1,6 +1,5 @@
 #include "db/connection_internal.h"
 
-#include "convert/xml_escape.h"
 #include "db/table_text.h"
 
 #include <algorithm>
@@ -72,19 +71,11 @@ void RecordSet::Cursor::prepareLines(int slot, SQLULEN rows)
         }
         if (text.size() < used + most)
             text.resize(std::max(2 * text.size(), used + most));
-        char* o = text.data() + used;
         // Measured here, where a core waits for the next block anyway, so
         // that the conversion need not read the line again.
         TextSize measured;
-        for (const QByteArrayView& value : rowValues) {
-            if (!value.isNull()) {
-                o = WriteField(o, value);
-                measured += MeasureEscaped(value);
-            }
-            *o++ = ',';
-        }
+        used = size_t(WritePreparedLine(text.data() + used, rowValues, measured) - text.data());
         out.values.push_back(measured);
-        used = size_t(o - text.data());
         ++out.rows;
     }
     out.starts.push_back(qsizetype(used));

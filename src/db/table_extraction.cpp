@@ -1,14 +1,13 @@
 #include "db/table_extraction.h"
 
-#include "convert/measured_lines.h"
+#include "convert/measured_lines_builder.h"
 #include "db/table_text.h"
 
 bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& connectionString,
                const QString& table, const ReadHooks& hooks, QByteArray& tableText,
                MeasuredLines* measured)
 {
-    MeasuredLines unused;
-    MeasuredLines& lines = measured ? *measured : unused;
+    MeasuredLinesBuilder lines;
     const std::unique_ptr<Connection>& connection = db.connection;
     RecordSet& rows = db.records;
     trap.step(110, [&] { need(connection).setMode(Ado::adModeReadWrite); });
@@ -81,6 +80,7 @@ bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& c
     trap.step(156, [&] { rows.Close(); });
     trap.step(158, [&] { tableText.chop(2); });
     lines.cut(tableText);
-    lines.finish(tableText);
+    if (measured)
+        *measured = lines.finish(tableText);
     return true;
 }

@@ -12,7 +12,7 @@ class MeasuredLines;
 // `tableText`, yielding once per value and telling the progress once per row.
 // Failures are reported and the reading goes on after each; false when the
 // table could not be read at all (no connection, no query, no row count).
-// `measured`, when given, gets the data lines measured as they are written.
+// `measured`, when given, gets the data lines measured as they were written.
 bool ReadTable(StepTrap& trap, DataAccess& db, const std::function<QString()>& connectionString,
                const QString& table, const ReadHooks& hooks, QByteArray& tableText,
                MeasuredLines* measured = nullptr);

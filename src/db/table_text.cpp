@@ -1,5 +1,7 @@
 #include "db/table_text.h"
 
+#include "convert/xml_escape.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -147,6 +149,18 @@ char* WriteField(char* out, QByteArrayView field)
         *o++ = *p++;
     }
     return o;
+}
+
+char* WritePreparedLine(char* out, const std::vector<QByteArrayView>& values, TextSize& measured)
+{
+    for (const QByteArrayView& value : values) {
+        if (!value.isNull()) {
+            out = WriteField(out, value);
+            measured += MeasureEscaped(value);
+        }
+        *out++ = ',';
+    }
+    return out;
 }
 
 void AppendLine(QByteArray& text, QByteArrayView line)

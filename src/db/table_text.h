@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/text_size.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 // "SELECT * FROM `name`;" with every backquote of the name doubled, so that
 // any listed table can be read and no name can change the statement.
@@ -30,6 +33,12 @@ constexpr qsizetype FieldBytesAtMost(qsizetype size)
 {
     return 2 * size + 2;
 }
+
+// A row's line as the reading prepares it: each value written as
+// AppendField writes it (a null as nothing) and followed by ",", into `out`
+// with room for FieldBytesAtMost(size) + 1 bytes per value; returns the end
+// of what it wrote, and adds what the values measure escaped to `measured`.
+char* WritePreparedLine(char* out, const std::vector<QByteArrayView>& values, TextSize& measured);
 
 // Appends bytes already in TableText form, such as a whole prepared row.
 void AppendLine(QByteArray& text, QByteArrayView line);

@@ -146,7 +146,7 @@ void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
     hooks.busyPointer = [&caller](bool busy) {
         caller.setMousePointer(busy ? Pointer::Busy : Pointer::Default);
     };
-    ConvertToXml(Text1.text(), xmlOptions(), previewSink(), hooks, trap, steps, &measuredLines);
+    ConvertToXml(Text1.text(), xmlOptions(), previewSink(), hooks, trap, steps, measuredLines);
 }
 
 void Form3::PushButton7_Click()

@@ -88,12 +88,12 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
     std::vector<std::unique_ptr<Batch>> spare;
     // The rows to make are taken here; only making them runs elsewhere.
     const auto makeAhead = [&]() -> std::future<std::unique_ptr<Batch>> {
-        std::vector<GeneratedRun> runs;
+        std::vector<std::pair<GeneratedRun, quint32>> runs;  // with the length of its block
         qint64 bytes = 0;
         for (; planned < count && bytes < batchBytes; ++planned) {
             const Piece& piece = index_.piece(planned);
             if (TextBlocks::isGenerated(piece)) {
-                runs.push_back(blocks_.runOf(piece));
+                runs.emplace_back(blocks_.runOf(piece), blocks_.lengthOf(piece));
                 bytes += piece.length;
             }
         }
@@ -104,9 +104,9 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
             batch->end = end;
             batch->starts.clear();
             batch->text.clear();
-            for (const GeneratedRun& run : runs) {
+            for (const auto& [run, length] : runs) {
                 batch->starts.push_back(batch->text.text().size());
-                run.rows->write(run.line, run.count, run.useRowTags, batch->text);
+                run.rows->write(run.line, run.count, run.useRowTags, length, batch->text);
             }
             return std::move(batch);
         };

@@ -180,10 +180,9 @@ std::shared_ptr<const TextBlocks::Block> TextBlocks::made(int generated, bool ma
         if (slot->generated != generated) {
             const GeneratedRun& run = generated_[size_t(generated)].first;
             slot->text.clear();
-            run.rows->write(run.line, run.count, run.useRowTags, slot->text);
+            run.rows->write(run.line, run.count, run.useRowTags, length, slot->text);
             slot->generated = generated;
         }
-        Q_ASSERT(slot->text.text().size() == length);
         madeBytes_ += length;
         slot->marked = false;
         slot->block.data = slot->text.text().data();
@@ -228,9 +227,9 @@ void TextBlocks::makeAhead(int generated, std::shared_ptr<Made> spare) const
         spare = std::make_shared<Made>();
     spare->generated = -1;
     ahead_ = std::async(std::launch::async, [made = std::move(spare), run = generated_[size_t(generated)].first,
-                                             generated]() mutable {
+                                             length = generated_[size_t(generated)].second, generated]() mutable {
         made->text.clear();
-        run.rows->write(run.line, run.count, run.useRowTags, made->text);
+        run.rows->write(run.line, run.count, run.useRowTags, length, made->text);
         made->generated = generated;
         return std::move(made);
     });

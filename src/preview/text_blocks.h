@@ -50,6 +50,8 @@ public:
     // all of its block, of which the piece holds the bytes from piece.start on.
     static bool isGenerated(const Piece& piece) { return piece.block < 0; }
     const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
+    // The length of the piece's block, as the conversion measured its rows.
+    quint32 lengthOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].second; }
 
     // The piece's bytes from `skip` on.
     TextChunk chunkOf(const Piece& piece, quint32 skip) const;

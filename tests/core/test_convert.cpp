@@ -1,5 +1,7 @@
 #include "convert/convert_to_xml.h"
+#include "convert/measured_lines_builder.h"
 #include "convert/xml_name.h"
+#include "convert/xml_rows.h"
 
 #include <QTest>
 #include <QXmlStreamReader>
@@ -499,6 +501,32 @@ private slots:
         QCOMPARE(h.progress.size(), count + 1);
         QCOMPARE(h.progress[32767], 32768.0 / count * 100);
         QCOMPARE(h.progress[count - 1], 100.0);
+    }
+
+    // Rows that make other than the conversion measured are made again from
+    // the text alone, told once, and never come out shorter than measured.
+    void rowsMadeOtherThanMeasuredComeFromTheText()
+    {
+        const QByteArray text = "id,name\r\n1,apple\r\n2,pear";
+        const QByteArray xml = " <row>\r\n  <id>1</id>\r\n  <name>apple</name>\r\n </row>\r\n"
+                               " <row>\r\n  <id>2</id>\r\n  <name>pear</name>\r\n </row>\r\n";
+        MeasuredLinesBuilder wrong;
+        wrong.begin(text.first(9));
+        wrong.add(text.first(20), 2, {});  // the first line said to end two bytes late
+        const XmlRows rows(text, ",", false, {{"<id>", "</id>\r\n"}, {"<name>", "</name>\r\n"}}, "row",
+                           wrong.finish(text));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("bytes of rows made where"));
+        const struct {
+            qint64 bytes;
+            QByteArray made;
+        } cases[] = {{xml.size(), xml}, {xml.size() + 3, xml + "   "}, {xml.size() - 3, xml}};
+        for (const auto& c : cases) {
+            PendingXml out;
+            out.put("before");
+            rows.write(9, 2, true, c.bytes, out);
+            QCOMPARE(out.text(), "before" + c.made);
+            QTest::failOnWarning(QRegularExpression("bytes of rows made where"));
+        }
     }
 };
 

@@ -1,7 +1,7 @@
 #include "preview/preview_document.h"
 
 #include "convert/convert_to_xml.h"
-#include "convert/measured_lines.h"
+#include "convert/measured_lines_builder.h"
 #include "db/table_text.h"
 #include "preview/document_search.h"
 #include "preview/document_sink.h"
@@ -93,7 +93,7 @@ private:
 
 // Converts the table under the default options, the use-row-tags flag
 // switched every so many reads, between rows and inside them.
-void convert(const QByteArray& table, XmlSink& sink, const MeasuredLines* measured = nullptr)
+void convert(const QByteArray& table, XmlSink& sink, const MeasuredLines& measured = {})
 {
     int reads = 0;
     XmlOptionReaders options;
@@ -117,7 +117,8 @@ struct Measured {
 Measured writtenAndMeasured(int rows, int failed)
 {
     Measured m;
-    m.lines.begin(m.text);
+    MeasuredLinesBuilder lines;
+    lines.begin(m.text);
     for (int n = 1; n <= rows; ++n) {
         const QByteArray values[] = {
             QByteArray::number(n), (n % 7 ? "caf\xC3\xA9 " : "\xF0\x9F\x98\x80 ") + QByteArray::number(n * 3),
@@ -130,16 +131,16 @@ Measured writtenAndMeasured(int rows, int failed)
             size += MeasureEscaped(value);
         }
         m.text.chop(1);
-        m.lines.cut(m.text);
+        lines.cut(m.text);
         m.text += "\r\n";
         if (n != failed)
-            m.lines.add(m.text, 3, size);
+            lines.add(m.text, 3, size);
         else
-            m.lines.stop();
+            lines.stop();
     }
     m.text.chop(2);
-    m.lines.cut(m.text);
-    m.lines.finish(m.text);
+    lines.cut(m.text);
+    m.lines = lines.finish(m.text);
     return m;
 }
 
@@ -441,7 +442,7 @@ private slots:
                 text.replace("a&b<c", "a&b<<");  // the same size, escaped longer
             PreviewDocument generated, whole;
             DocumentSink sink(generated);
-            convert(text, sink, &m.lines);
+            convert(text, sink, m.lines);
             sink.push();
             StoredSink stored(whole);
             convert(text, stored);

@@ -70,7 +70,7 @@ public:
 
 // Converts under the default options, the use-row-tags flag switching now
 // and then, inside rows too, so that measured rows are also written as text.
-void convert(const QByteArray& text, const MeasuredLines* measured, XmlSink& sink)
+void convert(const QByteArray& text, const MeasuredLines& measured, XmlSink& sink)
 {
     int reads = 0;
     XmlOptionReaders options{[] { return QStringLiteral(","); }, [] { return QStringLiteral("XML"); },
@@ -195,10 +195,10 @@ private slots:
             // The lines measured while they were read make the document that
             // reading them again makes.
             TextSink whole;
-            convert(run.text, nullptr, whole);
+            convert(run.text, {}, whole);
             PreviewDocument document;
             DocumentSink sink(document);
-            convert(run.text, &run.measured, sink);
+            convert(run.text, run.measured, sink);
             sink.push();
             QCOMPARE(document.toUtf8(), whole.text);
             QCOMPARE(document.lineCount(), whole.text.count('\n') + 1);
