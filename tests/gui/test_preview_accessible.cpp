@@ -255,7 +255,6 @@ private slots:
         QFETCH(int, rows);
         WizardFixture f;
         Form3& page = f.wizard->page<Form3>();
-        page.show();
         const auto convert = [&page](int count) {
             QByteArrayList lines{"id,name"};
             for (int n = 1; n <= count; ++n)
@@ -269,7 +268,6 @@ private slots:
         told.clear();
         const QString after = convert(rows);
         AccessibleNotes::setObserver(nullptr);
-
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].type, rowsBefore ? QAccessible::TextUpdated : QAccessible::TextInserted);
         QCOMPARE(told[0].position, 0);
