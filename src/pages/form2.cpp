@@ -1,11 +1,11 @@
 #include "pages/form2.h"
 
-#include "base/progress_value.h"
 #include "db/table_extraction.h"
 #include "pages/form1.h"
 #include "pages/form3.h"
 #include "shell/enter_key.h"
 #include "shell/fonts.h"
+#include "shell/paced_progress.h"
 #include "shell/twips.h"
 #include "shell/wizard.h"
 
@@ -70,7 +70,7 @@ void Form2::PushButton3_Click()
 
     ReadHooks hooks;
     hooks.yield = [&w] { w.yieldPerValue(); };
-    hooks.progress = [this](double percent) { ProgressBar1->setValue(ProgressValue(percent)); };
+    hooks.progress = [paced = PacedProgress(ProgressBar1)](double percent) mutable { paced.set(percent); };
     QByteArray tableText;  // UTF-8
     MeasuredLines measured;
     if (!ReadTable(trap, db, [&w] { return w.page<Form1>().connectionString(); },

@@ -1,12 +1,12 @@
 #include "pages/form3.h"
 
-#include "base/progress_value.h"
 #include "pages/form2.h"
 #include "pages/form4.h"
 #include "preview/widget/preview_box.h"
 #include "shell/error_report.h"
 #include "shell/enter_key.h"
 #include "shell/fonts.h"
+#include "shell/paced_progress.h"
 #include "shell/twips.h"
 #include "shell/wizard.h"
 
@@ -137,9 +137,7 @@ void Form3::convert(Page& caller, QProgressBar* progressBar, StepTrap& trap,
                     const ConversionSteps& steps)
 {
     ConversionHooks hooks;
-    hooks.progress = [progressBar](double percent) {
-        progressBar->setValue(ProgressValue(percent));
-    };
+    hooks.progress = [paced = PacedProgress(progressBar)](double percent) mutable { paced.set(percent); };
     // Gathered rows reach the preview while events are processed.
     Wizard& w = wizard();
     hooks.yield = [&w] { w.yieldPerValue(); };

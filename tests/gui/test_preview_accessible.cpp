@@ -1,8 +1,12 @@
+#include "wizard_fixture.h"
+
+#include "pages/form3.h"
 #include "preview/widget/preview_box.h"
 #include "preview/widget/preview_box_accessible.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -233,6 +237,46 @@ private slots:
         preview.box->sink().append("more");
         preview.box->flush();
         QVERIFY(told.isEmpty());
+    }
+
+    // "Apply Changes" writes the rows in many pieces; a reader is told the
+    // text they replace as one change, with no more than the text's beginning.
+    void aConversionIsToldAsOneChange_data()
+    {
+        QTest::addColumn<int>("rowsBefore");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("into an empty preview") << 0 << 5'000;
+        QTest::newRow("in place of a preview") << 5'000 << 6'000;
+        QTest::newRow("longer than is told") << 30'000 << 40'000;
+    }
+    void aConversionIsToldAsOneChange()
+    {
+        QFETCH(int, rowsBefore);
+        QFETCH(int, rows);
+        WizardFixture f;
+        Form3& page = f.wizard->page<Form3>();
+        const auto convert = [&page](int count) {
+            QByteArrayList lines{"id,name"};
+            for (int n = 1; n <= count; ++n)
+                lines << QByteArray::number(n) + ",name " + QByteArray::number(n);
+            page.Text1.setText(lines.join("\r\n"));
+            page.PushButton17->click();
+            return page.previewText();
+        };
+        const QString before = rowsBefore ? convert(rowsBefore) : QString();
+        AccessibleNotes::setObserver(takeEvent);
+        told.clear();
+        const QString after = convert(rows);
+        AccessibleNotes::setObserver(nullptr);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].type, rowsBefore ? QAccessible::TextUpdated : QAccessible::TextInserted);
+        QCOMPARE(told[0].position, 0);
+        // The beginning is cut before a line break rather than inside it.
+        const qsizetype most = 1024 * 1024;
+        for (const auto& [part, whole] : {std::pair(told[0].removed, before), std::pair(told[0].inserted, after)}) {
+            QVERIFY(whole.startsWith(part));
+            QVERIFY(part.size() == whole.size() || part.size() == most || part.size() == most - 1);
+        }
     }
 };
 

@@ -18,13 +18,13 @@ public:
     void clear() override { box_.clearAll(); }
     void append(QByteArrayView utf8) override
     {
-        box_.gathered_.append(utf8);
+        box_.accessibleNotes_->gather([&] { box_.gathered_.append(utf8); });
         // Only the root end tag, the last piece of a conversion, lacks a line end.
         box_.gathered(!utf8.endsWith('\n'));
     }
     void appendRow(QByteArrayView before, const RowOrigin& origin) override
     {
-        box_.gathered_.appendRow(before, origin);
+        box_.accessibleNotes_->gather([&] { box_.gathered_.appendRow(before, origin); });
         box_.gathered(false);
     }
 
@@ -64,12 +64,13 @@ XmlSink& PreviewBox::sink()
 
 void PreviewBox::clearAll()
 {
-    gathered_.clear();
+    // The caret first, so that the emptying is told together with the text that follows it.
+    cursor_.moveTo(0, false);
+    announceCaret();
+    accessibleNotes_->gather([this] { gathered_.clear(); });
     gathered_.takeGrown();
     linesShown_ = 1;
     layouts_.clear();
-    cursor_.moveTo(0, false);
-    announceCaret();
     wantedX_ = -1;
     widest_ = 0;
     updateScrollBars();
@@ -77,10 +78,12 @@ void PreviewBox::clearAll()
     emit contentChanged(false);
 }
 
-void PreviewBox::gathered(bool now)
+void PreviewBox::gathered(bool ended)
 {
-    if (now || gathered_.gathered() >= flushSize) {
+    if (ended || gathered_.gathered() >= flushSize) {
         flush();
+        if (ended)
+            accessibleNotes_->ended();
         return;
     }
     if (!flushPosted_) {
@@ -97,7 +100,7 @@ void PreviewBox::gathered(bool now)
 
 void PreviewBox::flush()
 {
-    gathered_.push();
+    accessibleNotes_->gather([this] { gathered_.push(); });
     if (!gathered_.takeGrown())
         return;
     layouts_.clear();  // the last line may have grown

@@ -102,8 +102,8 @@ private:
     friend class Sink;
 
     void clearAll();
-    // After the conversion handed text over: shown at once when `now`.
-    void gathered(bool now);
+    // After the conversion handed text over: shown at once, and told, when it `ended`.
+    void gathered(bool ended);
 
     // Runs a command of the cursor on the whole text gathered so far; when
     // it changed the text, the view, the caret and the signal follow.

@@ -11,9 +11,10 @@
 #include <cmath>
 
 namespace {
-// A removal larger than this is told without its text: a screen reader
-// needs no copy of a whole preview that is being replaced.
-constexpr qint64 largestToldRemoval = 1024 * 1024;
+// Text told with a change is at most this long, and beyond it its beginning:
+// Qt's bridge sends all it is given over the bus, and a screen reader needs
+// no copy of a whole preview that is being replaced.
+constexpr qint64 largestToldText = 1024 * 1024;
 
 int clampedInt(qint64 value)
 {
@@ -273,33 +274,57 @@ AccessibleNotes::~AccessibleNotes()
 void AccessibleNotes::aboutToChange(qint64 offset, qint64 removed)
 {
     listening_ = listening();
-    if (!listening_)
+    if (!listening_) {
+        change_ = {};
         return;
-    const PreviewDocument& document = box_.document_;
-    position_ = document.utf16Of(offset);
-    removed_ = removed > 0 && removed <= largestToldRemoval ? QString::fromUtf8(document.mid(offset, removed))
-                                                              : QString();
+    }
+    if (!gathering_ || !continuesChange(offset, removed))
+        tellChange();
+    if (change_.offset < 0)
+        change_ = {offset, box_.document_.utf16Of(offset), removed > 0 ? toldText(offset, removed) : QString()};
 }
 
-void AccessibleNotes::changed(qint64 offset, qint64 inserted)
+void AccessibleNotes::changed(qint64, qint64 inserted)
 {
     if (!listening_)
         return;
     listening_ = false;
+    change_.inserted += inserted;
+    if (!gathering_)
+        tellChange();
+}
+
+// Only appending to what is gathered goes on with it.
+bool AccessibleNotes::continuesChange(qint64 offset, qint64 removed) const
+{
+    return change_.offset >= 0 && removed == 0 && offset == change_.offset + change_.inserted;
+}
+
+QString AccessibleNotes::toldText(qint64 offset, qint64 length) const
+{
+    const PreviewDocument& document = box_.document_;
+    const qint64 end = length <= largestToldText ? offset + length : document.validPosition(offset + largestToldText);
+    return QString::fromUtf8(document.mid(offset, end - offset));
+}
+
+void AccessibleNotes::tellChange()
+{
+    const Change change = std::exchange(change_, {});
+    if (change.offset < 0 || !listening())
+        return;
     // Only what was put in is read: for an append, the appended text.
-    const QString text = inserted > 0 ? QString::fromUtf8(box_.document_.mid(offset, inserted)) : QString();
-    const int position = clampedInt(position_);
-    if (!removed_.isEmpty() && !text.isEmpty()) {
-        QAccessibleTextUpdateEvent event(&box_, position, removed_, text);
+    const QString inserted = toldText(change.offset, change.inserted);
+    const int position = clampedInt(change.units);
+    if (!change.removed.isEmpty() && !inserted.isEmpty()) {
+        QAccessibleTextUpdateEvent event(&box_, position, change.removed, inserted);
         tell(event);
-    } else if (!text.isEmpty()) {
-        QAccessibleTextInsertEvent event(&box_, position, text);
+    } else if (!inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(&box_, position, inserted);
         tell(event);
-    } else {
-        QAccessibleTextRemoveEvent event(&box_, position, removed_);
+    } else if (!change.removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(&box_, position, change.removed);
         tell(event);
     }
-    removed_.clear();
 }
 
 void AccessibleNotes::tell(QAccessibleEvent& event)
@@ -321,6 +346,7 @@ void AccessibleNotes::caretMoved()
     anchor_ = anchor;
     if (!listening())
         return;
+    tellChange();
     const PreviewDocument& document = box_.document_;
     const int caretUnits = clampedInt(document.utf16Of(caret));
     if (wasSelected || caret != anchor) {

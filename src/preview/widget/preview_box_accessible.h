@@ -3,7 +3,10 @@
 #include "preview/preview_document.h"
 
 #include <QAccessibleWidget>
+#include <QScopeGuard>
 #include <QString>
+
+#include <utility>
 
 class PreviewBox;
 
@@ -62,8 +65,12 @@ private:
 };
 
 // Tells screen readers, only while one listens, of every change of the
-// preview's text and of every move of its caret and selection. An append
-// is told from the count kept before it: nothing reads the text in front.
+// preview's text and of every move of its caret and selection. A change is
+// told from the count kept before it: nothing reads the text in front.
+// What a conversion writes (the text emptied, then appended to piece by
+// piece) is gathered and told as one change when the conversion ends, or
+// before anything else is told: a reader has no use for the pieces, and
+// telling each cost more than writing it.
 class AccessibleNotes : public PreviewDocument::Watcher {
 public:
     explicit AccessibleNotes(PreviewBox& box);
@@ -73,6 +80,17 @@ public:
     void changed(qint64 offset, qint64 inserted) override;
     void caretMoved();
 
+    // Runs `write`, a conversion's writing into the text, gathering its changes.
+    template <typename Write>
+    void gather(Write write)
+    {
+        const bool was = std::exchange(gathering_, true);
+        const auto restore = qScopeGuard([this, was] { gathering_ = was; });
+        write();
+    }
+    // The conversion ended: what it wrote is told.
+    void ended() { tellChange(); }
+
     // Events are made only while a screen reader listens, or while an
     // observer of this process takes them too: Qt hands events to nobody,
     // not even its own update handler, while no platform bridge is active
@@ -81,13 +99,23 @@ public:
     static void setObserver(Observer observer) { observer_ = observer; }
 
 private:
+    // A change not told yet: `inserted` bytes at `offset` in place of `removed`.
+    struct Change {
+        qint64 offset = -1;  // bytes; -1 while there is none
+        qint64 units = 0;    // in front of it
+        QString removed;
+        qint64 inserted = 0;
+    };
     static bool listening() { return observer_ || QAccessible::isActive(); }
+    bool continuesChange(qint64 offset, qint64 removed) const;
+    QString toldText(qint64 offset, qint64 length) const;
+    void tellChange();
     void tell(QAccessibleEvent& event);
 
     static inline Observer observer_ = nullptr;
     PreviewBox& box_;
     bool listening_ = false;  // during a change
-    qint64 position_ = 0;     // units in front of the change
-    QString removed_;
+    bool gathering_ = false;
+    Change change_;
     qint64 caret_ = 0, anchor_ = 0;  // bytes, as last told
 };
