@@ -2,6 +2,7 @@
 
 #include "preview/line_index.h"
 #include "preview/text_blocks.h"
+#include "preview/text_snapshot.h"
 #include "preview/undo_history.h"
 
 #include <QByteArray>
@@ -37,6 +38,8 @@ public:
     bool isEmpty() const { return size() == 0; }
     // The whole text in order, in the pieces it is held in (no copy of the whole).
     void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
+    // The range as it is now, kept whatever happens to the document later; reads no text.
+    TextSnapshot snapshot(qint64 offset, qint64 length) const;
     QByteArray toUtf8() const;             // a copy of the whole text
     // The bytes from `offset` to the end of the piece that holds it (empty
     // at the end of the text), read in place and kept while the chunk is held.

@@ -46,10 +46,12 @@ public:
     // The piece of a block's text, with the LFs that lie in it.
     Piece pieceOf(int block, quint32 start, quint32 length) const;
 
-    // Whether the piece is of a generated block, and the rows that make it:
-    // all of its block, of which the piece holds the bytes from piece.start on.
+    // Whether the piece is of a generated block, and the rows that make it
+    // (runLengthOf bytes): all of its block, of which the piece holds the
+    // bytes from piece.start on.
     static bool isGenerated(const Piece& piece) { return piece.block < 0; }
     const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
+    quint32 runLengthOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].second; }
 
     // The piece's bytes from `skip` on.
     TextChunk chunkOf(const Piece& piece, quint32 skip) const;
