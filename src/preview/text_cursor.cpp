@@ -81,9 +81,9 @@ bool TextCursor::eraseWord(bool backwards)
     return eraseTo(backwards ? selection_.previousWord() : selection_.nextWord(), EditKind::Other);
 }
 
-QByteArray TextCursor::cut()
+TextSnapshot TextCursor::cut()
 {
-    QByteArray text = selection_.text();
+    TextSnapshot text = document_.snapshot(selection_.start(), selection_.end() - selection_.start());
     eraseSelection();
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/text_selection.h"
+#include "preview/text_snapshot.h"
 #include "preview/undo_history.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ public:
     bool eraseWord(bool backwards);
     bool eraseSelection();
     // Takes the selection out and gives back its text; empty when nothing is selected.
-    QByteArray cut();
+    TextSnapshot cut();
     // Text from outside, in place of the selection or at the caret position at
     // or before `offset` (the middle button's); its line breaks become CR LF.
     bool paste(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "convert/xml_rows.h"
 
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -85,4 +86,15 @@ void TextSnapshot::forEachChunk(const std::function<void(QByteArrayView)>& visit
         }
         spare.push_back(std::move(batch));
     }
+}
+
+QByteArray TextSnapshot::toUtf8() const
+{
+    QByteArray text(size_, Qt::Uninitialized);
+    char* to = text.data();
+    forEachChunk([&](QByteArrayView chunk) {
+        std::memcpy(to, chunk.data(), size_t(chunk.size()));
+        to += chunk.size();
+    });
+    return text;
 }

@@ -4,6 +4,7 @@
 #include "preview/text_blocks.h"
 #include "preview/text_chunk.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <functional>
@@ -24,6 +25,7 @@ public:
     // The text in order, in the pieces it is held in, without a copy of the
     // whole; generated rows are made a batch at a time, ahead, on other threads.
     void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
+    QByteArray toUtf8() const;  // the whole, in one allocation
 
 private:
     struct Part {
