@@ -72,7 +72,7 @@ void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& vi
 TextSnapshot PreviewDocument::snapshot(qint64 offset, qint64 length) const
 {
     offset = std::clamp<qint64>(offset, 0, size());
-    TextSnapshot text;
+    TextSnapshot text(blocks_);
     for (const Piece& piece : index_.piecesIn(offset, std::clamp<qint64>(length, 0, size() - offset)))
         text.add(blocks_, piece);
     return text;
@@ -198,15 +198,35 @@ qint64 PreviewDocument::previousPosition(qint64 offset) const
 
 bool PreviewDocument::replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind)
 {
+    return edit(offset, length, utf8.size(), kind, [&] { return blocks_.store(utf8); });
+}
+
+bool PreviewDocument::paste(qint64 offset, qint64 length, const TextSnapshot& text, Kind kind)
+{
+    return edit(offset, length, text.size(), kind, [&] {
+        if (text.isOf(blocks_))
+            return text.pieces();
+        std::vector<Piece> pieces;
+        text.forEachChunk([&](QByteArrayView chunk) {
+            const std::vector<Piece> stored = blocks_.store(chunk);
+            pieces.insert(pieces.end(), stored.begin(), stored.end());
+        });
+        return pieces;
+    });
+}
+
+bool PreviewDocument::edit(qint64 offset, qint64 length, qint64 insertedLength, Kind kind,
+                           const std::function<std::vector<Piece>()>& inserted)
+{
     offset = std::clamp<qint64>(offset, 0, size());
     length = std::clamp<qint64>(length, 0, size() - offset);
-    if (length == 0 && utf8.isEmpty())
+    if (length == 0 && insertedLength == 0)
         return false;
     tell([&](Watcher& watcher) { watcher.aboutToChange(offset, length); });
-    Edit edit{offset, length, utf8.size(), index_.piecesIn(offset, length), blocks_.store(utf8)};
+    Edit edit{offset, length, insertedLength, index_.piecesIn(offset, length), inserted()};
     index_.replace(offset, length, edit.inserted);
     history_.record(std::move(edit), kind);
-    tell([&](Watcher& watcher) { watcher.changed(offset, utf8.size()); });
+    tell([&](Watcher& watcher) { watcher.changed(offset, insertedLength); });
     return true;
 }
 

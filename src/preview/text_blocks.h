@@ -52,6 +52,8 @@ public:
     static bool isGenerated(const Piece& piece) { return piece.block < 0; }
     const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
     quint32 runLengthOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].second; }
+    // Which text the block numbers name: new at every clear(), never the same in two.
+    quint64 generation() const { return generation_; }
 
     // The piece's bytes from `skip` on.
     TextChunk chunkOf(const Piece& piece, quint32 skip) const;
@@ -99,4 +101,5 @@ private:
     mutable qint64 madeBytes_ = 0;
     BlockPreparer largeBlocks_;
     mutable qint64 unitScans_ = 0;
+    quint64 generation_;
 };

@@ -98,3 +98,33 @@ QByteArray TextSnapshot::toUtf8() const
     });
     return text;
 }
+
+bool TextSnapshot::isAsPasted() const
+{
+    bool asPasted = true;
+    qint64 returns = 0, lineFeeds = 0;
+    char before = 0;  // the last byte of the chunk before
+    forEachChunk([&](QByteArrayView chunk) {
+        // A character cut between two blocks fails too; such text goes the long way.
+        asPasted = asPasted && chunk.isValidUtf8();
+        if (!asPasted)
+            return;
+        for (qsizetype at = chunk.indexOf('\n'); asPasted && at >= 0; at = chunk.indexOf('\n', at + 1)) {
+            asPasted = (at > 0 ? chunk[at - 1] : before) == '\r';
+            ++lineFeeds;
+        }
+        returns += chunk.count('\r');
+        before = chunk.back();
+    });
+    // With a CR in front of every LF, as many CRs as LFs are each followed by one.
+    return asPasted && returns == lineFeeds;
+}
+
+std::vector<Piece> TextSnapshot::pieces() const
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(parts_.size());
+    for (const Part& part : parts_)
+        pieces.push_back(part.piece);
+    return pieces;
+}

@@ -17,7 +17,10 @@
 // bytes are read (and rows made) only when asked for.
 class TextSnapshot {
 public:
-    // Adds a piece of `blocks` at the end.
+    TextSnapshot() = default;
+    explicit TextSnapshot(const TextBlocks& blocks) : generation_(blocks.generation()) {}
+
+    // Adds a piece of the blocks it was made for at the end.
     void add(const TextBlocks& blocks, const Piece& piece);
 
     qint64 size() const { return size_; }
@@ -26,6 +29,13 @@ public:
     // whole; generated rows are made a batch at a time, ahead, on other threads.
     void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
     QByteArray toUtf8() const;  // the whole, in one allocation
+    // Whether it is well-formed UTF-8 with every line break CR LF: what a
+    // paste from outside would make of it is then the text itself.
+    bool isAsPasted() const;
+
+    // Its pieces, while `blocks` still hold what they name.
+    bool isOf(const TextBlocks& blocks) const { return generation_ == blocks.generation(); }
+    std::vector<Piece> pieces() const;
 
 private:
     struct Part {
@@ -37,4 +47,5 @@ private:
 
     std::vector<Part> parts_;
     qint64 size_ = 0;
+    quint64 generation_ = 0;
 };

@@ -148,12 +148,12 @@ void PreviewBox::cut()
 
 void PreviewBox::paste()
 {
-    edit([this] { return cursor_.paste(QGuiApplication::clipboard()->text()); });
+    edit([this] { return cursor_.paste(QGuiApplication::clipboard()->mimeData()); });
 }
 
-void PreviewBox::pasteAt(qint64 offset, const QString& text)
+void PreviewBox::pasteAt(qint64 offset, const QMimeData* data)
 {
-    edit([&] { return cursor_.pasteAt(offset, text); });
+    edit([&] { return cursor_.pasteAt(offset, data); });
 }
 
 void PreviewBox::moveCaret(qint64 offset, bool keepAnchor)
