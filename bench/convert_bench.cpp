@@ -6,7 +6,7 @@
 // rows to make again when read, and prints the seconds (best of three) and
 // the seconds to read the whole document once, as "Finish" does.
 
-#include "convert/convert_to_xml.h"
+#include "bench_table.h"
 #include "preview/document_sink.h"
 #include "preview/preview_document.h"
 
@@ -96,12 +96,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray table = makeTable().toUtf8();
 
-    XmlOptionReaders options;
-    options.separator = [] { return QStringLiteral(","); };
-    options.xmlTag = [] { return QStringLiteral("XML"); };
-    options.rowTag = [] { return QStringLiteral("row"); };
-    options.headerRow = [] { return true; };
-    options.useRowTags = [] { return true; };
+    const XmlOptionReaders options = defaultOptions();
     ConversionHooks hooks;
     hooks.progress = [](double) {};
     hooks.yield = [] {};

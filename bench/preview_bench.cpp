@@ -22,15 +22,14 @@
 //   QT_QPA_PLATFORM=offscreen preview_bench [ROWS]
 // ROWS defaults to 1,000,000.
 
+#include "bench_table.h"
 #include "peak_memory.h"
-#include "convert/convert_to_xml.h"
 #include "output/save_text_to_file.h"
 #include "preview/widget/preview_box.h"
 #include "preview/widget/preview_box_find_bar.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -43,24 +42,6 @@
 #include <vector>
 
 namespace {
-QString makeTable(int rows)
-{
-    QString text = QStringLiteral("id,code,name,qty,price,day,note,flag");
-    text.reserve(qsizetype(rows) * 70);
-    const QDate first(2000, 1, 1);
-    for (int n = 1; n <= rows; ++n) {
-        text += QStringLiteral("\r\n%1,C%2,name %1,%3,%4,%5,%6,%7")
-                    .arg(n)
-                    .arg(n, 6, 10, QLatin1Char('0'))
-                    .arg(n % 97)
-                    .arg(QString::number((n % 1000) / 4.0, 'f', 2))
-                    .arg(first.addDays(n % 3650).toString(Qt::ISODate))
-                    .arg(n % 10 == 0 ? QString() : QStringLiteral("note-%1").arg(n * 7 % 1000))
-                    .arg(n % 2);
-    }
-    return text;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -196,9 +177,7 @@ int main(int argc, char** argv)
     sinceYield.start();
     qint64 longestTurn = 0;  // ns
     qint64 longestWait = 0;  // ns
-    ConversionHooks hooks;
-    hooks.progress = [](double) {};
-    hooks.yield = [&] {
+    const auto yield = [&] {
         if (sinceYield.elapsed() >= 10) {
             longestWait = std::max(longestWait, sinceYield.nsecsElapsed());
             QElapsedTimer turn;
@@ -208,20 +187,9 @@ int main(int argc, char** argv)
             sinceYield.restart();
         }
     };
-    hooks.busyPointer = [](bool) {};
-    XmlOptionReaders options;
-    options.separator = [] { return QStringLiteral(","); };
-    options.xmlTag = [] { return QStringLiteral("XML"); };
-    options.rowTag = [] { return QStringLiteral("row"); };
-    options.headerRow = [] { return true; };
-    options.useRowTags = [] { return true; };
-    StepTrap trap(QStringLiteral("bench "), [](const QString& description, const QString&, int step) {
-        std::fprintf(stderr, "failure at %d: %s\n", step, qPrintable(description));
-    });
-
     QElapsedTimer timer;
     timer.start();
-    ConvertToXml(table, options, box.sink(), hooks, trap, ConversionSteps::applyChanges);
+    convertTable(table, box.sink(), yield);
     QCoreApplication::processEvents();  // the last paint
     const double fill = timer.nsecsElapsed() / 1e9;
     const long filledPeak = peakKilobytes();

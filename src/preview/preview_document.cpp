@@ -1,27 +1,11 @@
 #include "preview/preview_document.h"
 
 #include "base/utf8.h"
-#include "convert/xml_rows.h"
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <future>
 
 namespace {
-// Generated text read in order is made this much at a time, on other
-// threads, two batches ahead of the one being read.
-constexpr qint64 batchBytes = 1024 * 1024;
-constexpr size_t batchesAhead = 2;
-
-// The text of the generated pieces among pieces [first, end): the whole
-// block of each, one after the other.
-struct Batch {
-    size_t end = 0;
-    std::vector<qsizetype> starts;  // where each generated piece's block begins in `text`
-    PendingXml text;
-};
-
 bool isContinuation(char byte)
 {
     return (uchar(byte) & 0xC0) == 0x80;
@@ -82,53 +66,16 @@ void PreviewDocument::appendGenerated(GeneratedRun run, quint32 length, quint32 
 
 void PreviewDocument::forEachChunk(const std::function<void(QByteArrayView)>& visit) const
 {
-    const size_t count = index_.pieceCount();
-    size_t planned = 0;
-    // Batches read are made again into: fresh memory costs as much as making the text.
-    std::vector<std::unique_ptr<Batch>> spare;
-    // The rows to make are taken here; only making them runs elsewhere.
-    const auto makeAhead = [&]() -> std::future<std::unique_ptr<Batch>> {
-        std::vector<std::pair<GeneratedRun, quint32>> runs;  // with the length of its block
-        qint64 bytes = 0;
-        for (; planned < count && bytes < batchBytes; ++planned) {
-            const Piece& piece = index_.piece(planned);
-            if (TextBlocks::isGenerated(piece)) {
-                runs.emplace_back(blocks_.runOf(piece), blocks_.lengthOf(piece));
-                bytes += piece.length;
-            }
-        }
-        std::unique_ptr<Batch> reused = spare.empty() ? std::make_unique<Batch>() : std::move(spare.back());
-        if (!spare.empty())
-            spare.pop_back();
-        auto make = [runs = std::move(runs), end = planned, batch = std::move(reused)]() mutable {
-            batch->end = end;
-            batch->starts.clear();
-            batch->text.clear();
-            for (const auto& [run, length] : runs) {
-                batch->starts.push_back(batch->text.text().size());
-                run.rows->write(run.line, run.count, run.useRowTags, length, batch->text);
-            }
-            return std::move(batch);
-        };
-        return std::async(bytes > 0 ? std::launch::async : std::launch::deferred, std::move(make));
-    };
-    std::deque<std::future<std::unique_ptr<Batch>>> ahead;
-    for (size_t index = 0; index < count;) {
-        while (ahead.size() < batchesAhead && planned < count)
-            ahead.push_back(makeAhead());
-        std::unique_ptr<Batch> batch = ahead.front().get();
-        ahead.pop_front();
-        for (size_t made = 0; index < batch->end; ++index) {
-            const Piece& piece = index_.piece(index);
-            if (TextBlocks::isGenerated(piece)) {
-                visit(QByteArrayView(batch->text.text().data() + batch->starts[made++] + piece.start, piece.length));
-            } else {
-                const TextChunk stored = blocks_.chunkOf(piece, 0);
-                visit(stored.view());
-            }
-        }
-        spare.push_back(std::move(batch));
-    }
+    snapshot(0, size()).forEachChunk(visit);
+}
+
+TextSnapshot PreviewDocument::snapshot(qint64 offset, qint64 length) const
+{
+    offset = std::clamp<qint64>(offset, 0, size());
+    TextSnapshot text(blocks_);
+    for (const Piece& piece : index_.piecesIn(offset, std::clamp<qint64>(length, 0, size() - offset)))
+        text.add(blocks_, piece);
+    return text;
 }
 
 QByteArray PreviewDocument::toUtf8() const
@@ -251,15 +198,35 @@ qint64 PreviewDocument::previousPosition(qint64 offset) const
 
 bool PreviewDocument::replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind)
 {
+    return edit(offset, length, utf8.size(), kind, [&] { return blocks_.store(utf8); });
+}
+
+bool PreviewDocument::paste(qint64 offset, qint64 length, const TextSnapshot& text, Kind kind)
+{
+    return edit(offset, length, text.size(), kind, [&] {
+        if (text.isOf(blocks_))
+            return text.pieces();
+        std::vector<Piece> pieces;
+        text.forEachChunk([&](QByteArrayView chunk) {
+            const std::vector<Piece> stored = blocks_.store(chunk);
+            pieces.insert(pieces.end(), stored.begin(), stored.end());
+        });
+        return pieces;
+    });
+}
+
+bool PreviewDocument::edit(qint64 offset, qint64 length, qint64 insertedLength, Kind kind,
+                           const std::function<std::vector<Piece>()>& inserted)
+{
     offset = std::clamp<qint64>(offset, 0, size());
     length = std::clamp<qint64>(length, 0, size() - offset);
-    if (length == 0 && utf8.isEmpty())
+    if (length == 0 && insertedLength == 0)
         return false;
     tell([&](Watcher& watcher) { watcher.aboutToChange(offset, length); });
-    Edit edit{offset, length, utf8.size(), index_.piecesIn(offset, length), blocks_.store(utf8)};
+    Edit edit{offset, length, insertedLength, index_.piecesIn(offset, length), inserted()};
     index_.replace(offset, length, edit.inserted);
     history_.record(std::move(edit), kind);
-    tell([&](Watcher& watcher) { watcher.changed(offset, utf8.size()); });
+    tell([&](Watcher& watcher) { watcher.changed(offset, insertedLength); });
     return true;
 }
 

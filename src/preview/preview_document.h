@@ -2,6 +2,7 @@
 
 #include "preview/line_index.h"
 #include "preview/text_blocks.h"
+#include "preview/text_snapshot.h"
 #include "preview/undo_history.h"
 
 #include <QByteArray>
@@ -37,6 +38,8 @@ public:
     bool isEmpty() const { return size() == 0; }
     // The whole text in order, in the pieces it is held in (no copy of the whole).
     void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
+    // The range as it is now, kept whatever happens to the document later; reads no text.
+    TextSnapshot snapshot(qint64 offset, qint64 length) const;
     QByteArray toUtf8() const;             // a copy of the whole text
     // The bytes from `offset` to the end of the piece that holds it (empty
     // at the end of the text), read in place and kept while the chunk is held.
@@ -63,6 +66,9 @@ public:
     // Puts `utf8` in place of `length` bytes at `offset` (an insertion when
     // `length` is 0, a removal when `utf8` is empty); false when that changes nothing.
     bool replace(qint64 offset, qint64 length, QByteArrayView utf8, Kind kind = Kind::Other);
+    // The same with a snapshot's text: its pieces themselves while they are
+    // of this document's blocks, else its bytes stored.
+    bool paste(qint64 offset, qint64 length, const TextSnapshot& text, Kind kind = Kind::Other);
     // The next edit starts a step of its own (the caret was moved).
     void endTyping() { history_.endTyping(); }
 
@@ -96,6 +102,10 @@ public:
     void unwatch(Watcher* watcher) const;
 
 private:
+    // What replace() and paste() share; `inserted` gives the new pieces
+    // only once the edit is known to change the text.
+    bool edit(qint64 offset, qint64 length, qint64 insertedLength, Kind kind,
+              const std::function<std::vector<Piece>()>& inserted);
     qint64 make(const Edit* edit);
     template <typename Tell>
     void tell(Tell tell) const;

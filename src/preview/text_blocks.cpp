@@ -5,6 +5,7 @@
 #include "preview/utf16_units.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,8 @@ constexpr quint32 largestBlockSize = 4 * 1024 * 1024;
 constexpr quint32 unitMarkSpacing = 1024;
 // A made block's buffer larger than this is given back rather than kept.
 constexpr qsizetype keptMadeSize = 1024 * 1024;
+
+std::atomic<quint64> generations{0};
 
 struct FreeBytes {
     void operator()(char* bytes) const { std::free(bytes); }
@@ -93,7 +96,7 @@ struct TextBlocks::Made {
     Block block;
 };
 
-TextBlocks::TextBlocks() : largeBlocks_(largestBlockSize) {}
+TextBlocks::TextBlocks() : largeBlocks_(largestBlockSize), generation_(++generations) {}
 
 TextBlocks::~TextBlocks()
 {
@@ -103,6 +106,7 @@ TextBlocks::~TextBlocks()
 void TextBlocks::clear()
 {
     takeAhead();
+    generation_ = ++generations;
     lastMade_ = -1;
     stored_.clear();
     generated_.clear();

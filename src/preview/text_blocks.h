@@ -46,12 +46,14 @@ public:
     // The piece of a block's text, with the LFs that lie in it.
     Piece pieceOf(int block, quint32 start, quint32 length) const;
 
-    // Whether the piece is of a generated block, and the rows that make it:
-    // all of its block, of which the piece holds the bytes from piece.start on.
+    // Whether the piece is of a generated block, and the rows that make it
+    // (runLengthOf bytes): all of its block, of which the piece holds the
+    // bytes from piece.start on.
     static bool isGenerated(const Piece& piece) { return piece.block < 0; }
     const GeneratedRun& runOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].first; }
-    // The length of the piece's block, as the conversion measured its rows.
-    quint32 lengthOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].second; }
+    quint32 runLengthOf(const Piece& piece) const { return generated_[size_t(-1 - piece.block)].second; }
+    // Which text the block numbers name: new at every clear(), never the same in two.
+    quint64 generation() const { return generation_; }
 
     // The piece's bytes from `skip` on.
     TextChunk chunkOf(const Piece& piece, quint32 skip) const;
@@ -99,4 +101,5 @@ private:
     mutable qint64 madeBytes_ = 0;
     BlockPreparer largeBlocks_;
     mutable qint64 unitScans_ = 0;
+    quint64 generation_;
 };

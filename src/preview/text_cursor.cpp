@@ -1,6 +1,7 @@
 #include "preview/text_cursor.h"
 
 #include "base/utf8.h"
+#include "preview/copied_text.h"
 #include "preview/preview_document.h"
 
 #include <algorithm>
@@ -81,21 +82,35 @@ bool TextCursor::eraseWord(bool backwards)
     return eraseTo(backwards ? selection_.previousWord() : selection_.nextWord(), EditKind::Other);
 }
 
-QByteArray TextCursor::cut()
+TextSnapshot TextCursor::cut()
 {
-    QByteArray text = selection_.text();
+    TextSnapshot text = document_.snapshot(selection_.start(), selection_.end() - selection_.start());
     eraseSelection();
     return text;
 }
 
-bool TextCursor::paste(const QString& text)
+bool TextCursor::paste(const QMimeData* data)
 {
-    return !text.isEmpty() && replaceSelection(withCrLf(text), EditKind::Other);
+    return put(selection_.start(), selection_.end() - selection_.start(), data);
 }
 
-bool TextCursor::pasteAt(qint64 offset, const QString& text)
+bool TextCursor::pasteAt(qint64 offset, const QMimeData* data)
 {
-    return !text.isEmpty() && replace(document_.validPosition(offset), 0, withCrLf(text), EditKind::Other);
+    return put(document_.validPosition(offset), 0, data);
+}
+
+bool TextCursor::put(qint64 offset, qint64 length, const QMimeData* data)
+{
+    const auto* copied = qobject_cast<const CopiedText*>(data);
+    const TextSnapshot text = copied ? copied->copied() : TextSnapshot();
+    if (!copied || !text.isAsPasted()) {
+        const QString outside = data ? data->text() : QString();
+        return !outside.isEmpty() && replace(offset, length, withCrLf(outside), EditKind::Other);
+    }
+    const bool changed = !text.isEmpty() && document_.paste(offset, length, text, EditKind::Other);
+    if (changed)
+        selection_.moveTo(offset + text.size(), false);
+    return changed;
 }
 
 bool TextCursor::undoOrRedo(bool undo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/text_selection.h"
+#include "preview/text_snapshot.h"
 #include "preview/undo_history.h"
 
 #include <QByteArray>
@@ -8,13 +9,14 @@
 #include <QString>
 
 class PreviewDocument;
+class QMimeData;
 
 // One view's caret and selection in a document, and the editing commands
 // made there. Each command is one step of undo (typing and erasing go on in
 // the step before them) and leaves the caret after what it put in; each
 // move ends the typing or erasing step, so that the next edit starts one of
 // its own. The clipboard is the caller's: cut gives back the text it took,
-// paste takes the text to put in.
+// paste takes what the clipboard holds.
 class TextCursor {
 public:
     explicit TextCursor(PreviewDocument& document) : document_(document), selection_(document) {}
@@ -35,11 +37,13 @@ public:
     bool eraseWord(bool backwards);
     bool eraseSelection();
     // Takes the selection out and gives back its text; empty when nothing is selected.
-    QByteArray cut();
-    // Text from outside, in place of the selection or at the caret position at
-    // or before `offset` (the middle button's); its line breaks become CR LF.
-    bool paste(const QString& text);
-    bool pasteAt(qint64 offset, const QString& text);
+    TextSnapshot cut();
+    // A clipboard's text, in place of the selection or at the caret position
+    // at or before `offset` (the middle button's); its line breaks become CR
+    // LF. Text copied from a document (CopiedText) that this would leave as
+    // it is goes in as its snapshot, with no round trip through UTF-16.
+    bool paste(const QMimeData* data);
+    bool pasteAt(qint64 offset, const QMimeData* data);
     // Puts `utf8` in place of `length` bytes at `offset` (an input method's
     // or a screen reader's edit); the caret goes after it also when nothing changed.
     bool replace(qint64 offset, qint64 length, QByteArrayView utf8, EditKind kind);
@@ -52,6 +56,7 @@ public:
 
 private:
     bool replaceSelection(QByteArrayView utf8, EditKind kind);
+    bool put(qint64 offset, qint64 length, const QMimeData* data);
     bool eraseTo(qint64 other, EditKind kind);
     bool undoOrRedo(bool undo);
 

@@ -3,8 +3,10 @@
 #include "convert/convert_to_xml.h"
 #include "convert/measured_lines_builder.h"
 #include "db/table_text.h"
+#include "preview/copied_text.h"
 #include "preview/document_search.h"
 #include "preview/document_sink.h"
+#include "preview/text_cursor.h"
 
 #include <QTest>
 
@@ -424,6 +426,7 @@ private slots:
     }
 
     void generatedRowsReadAsTheTextStoredWhole();
+    void copiesKeepTheirTextThroughEditsAndANewConversion();
 
     // A document made with the lines the reading measured reads as the
     // text converted without them, and lines that no longer fit go unused.
@@ -505,6 +508,47 @@ void TestPreviewDocument::generatedRowsReadAsTheTextStoredWhole()
         QCOMPARE(generated.redo(), whole.redo());
     QVERIFY(!generated.canRedo());
     QCOMPARE(differs(generated, whole), QString());
+}
+
+// Copies and a cut of generated and stored text, then edits inside them and
+// a new conversion: each gives what was selected, as bytes and as Qt's text,
+// and a paste of it puts in what a paste of that text from outside would.
+void TestPreviewDocument::copiesKeepTheirTextThroughEditsAndANewConversion()
+{
+    PreviewDocument document;
+    DocumentSink sink(document);
+    convert(sampleTable(3000), sink);
+    sink.push();
+    document.append("\r\nbare\nLF \xC3\xA9");  // a line break that a paste makes CR LF
+    TextCursor cursor(document);
+    const qint64 size = document.size();
+    std::vector<std::pair<QByteArray, std::unique_ptr<CopiedText>>> copies;
+    for (auto [from, to] : {std::pair{qint64(100), size / 2}, {size / 3, size}, {qint64(0), size}, {size / 4, -1}}) {
+        cursor.moveTo(from, false);
+        cursor.moveTo(to < 0 ? from + 1000 : to, true);
+        const TextSelection& selection = cursor.selection();
+        const QByteArray text = selection.text();
+        copies.emplace_back(text, std::make_unique<CopiedText>(
+                                      to < 0 ? cursor.cut() : document.snapshot(selection.start(), text.size())));
+    }
+    cursor.moveTo(size / 2 - 10, false);
+    cursor.type("typed");
+    cursor.moveTo(size / 3, false);
+    cursor.erase(false);
+    for (int conversion = 0; conversion < 2; ++conversion) {
+        for (const auto& [text, copied] : copies) {
+            QCOMPARE(copied->data(QStringLiteral("text/plain")), text);
+            QCOMPARE(copied->text(), QString::fromUtf8(text));
+            const QByteArray before = document.toUtf8();
+            cursor.moveTo(document.size(), false);
+            QVERIFY(cursor.paste(copied.get()));
+            QCOMPARE(mismatch(document, before + TextCursor::withCrLf(QString::fromUtf8(text))), QString());
+            QVERIFY(cursor.undo());
+            QCOMPARE(document.toUtf8(), before);
+        }
+        convert(sampleTable(20), sink);
+        sink.push();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPreviewDocument)

@@ -2,11 +2,21 @@
 
 #include "preview/preview_document.h"
 
+#include <QMimeData>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
+// Text on the clipboard from another program.
+std::unique_ptr<QMimeData> outside(const QString& text)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
 QString state(const char* step, const QByteArray& text, qint64 anchor, qint64 caret, const QVariant& answer)
 {
     return QStringLiteral("%1: %2 [%3, %4] %5")
@@ -50,12 +60,12 @@ private slots:
             {"type over a selection",
              [](TextCursor& c) { c.moveTo(3, false); c.moveTo(6, true); return c.type("th\xC3\xA9"); },
              "<a>th\xC3\xA9</a><b/>", 7, 7, true},
-            {"cut a word", [](TextCursor& c) { c.selectWordAt(4); return c.cut(); }, "<a></a><b/>", 3, 3, "th\xC3\xA9"},
-            {"cut nothing", [](TextCursor& c) { return c.cut(); }, "<a></a><b/>", 3, 3, ""},
+            {"cut a word", [](TextCursor& c) { c.selectWordAt(4); return c.cut().toUtf8(); }, "<a></a><b/>", 3, 3, "th\xC3\xA9"},
+            {"cut nothing", [](TextCursor& c) { return c.cut().toUtf8(); }, "<a></a><b/>", 3, 3, ""},
             {"paste, breaks made CR LF",
-             [](TextCursor& c) { c.moveTo(11, false); return c.paste(QStringLiteral("\u00e9\nz\r")); },
+             [](TextCursor& c) { c.moveTo(11, false); return c.paste(outside(QStringLiteral("\u00e9\nz\r")).get()); },
              "<a></a><b/>\xC3\xA9\r\nz\r\n", 18, 18, true},
-            {"paste between CR and LF", [](TextCursor& c) { return c.pasteAt(14, QStringLiteral("q")); },
+            {"paste between CR and LF", [](TextCursor& c) { return c.pasteAt(14, outside(QStringLiteral("q")).get()); },
              "<a></a><b/>\xC3\xA9q\r\nz\r\n", 14, 14, true},
             {"undo that", undo, "<a></a><b/>\xC3\xA9\r\nz\r\n", 13, 13, true},
             {"undo the paste", undo, "<a></a><b/>", 11, 11, true},

@@ -96,7 +96,7 @@ private slots:
         PrimarySelection primary(document);
         primary.follow(0, 5);
         QVERIFY(primary.hasText());
-        QCOMPARE(primary.formats(), QStringList{QStringLiteral("text/plain")});
+        QCOMPARE(primary.formats(), (QStringList{"text/plain", "text/plain;charset=utf-8"}));
         QCOMPARE(primary.text(), QStringLiteral("alpha"));
         primary.follow(6, 10);  // the selection moved on; nothing was read meanwhile
         QCOMPARE(primary.data(QStringLiteral("text/plain")), QByteArray("beta"));

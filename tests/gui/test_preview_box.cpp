@@ -235,6 +235,7 @@ private slots:
         QCOMPARE(w.text(), QByteArray("betaalpha betaalpha 1\r\n2\r\n3\r\n\xC3\xA9"));
         QTest::keyClick(w.box, Qt::Key_Left, Qt::ShiftModifier);
         press(w.box, QKeySequence::Copy);
+        QTest::keyClicks(w.box, "x");  // typed over what was copied
         QCOMPARE(clipboard->text(), QStringLiteral("\u00e9"));
         QCOMPARE(w.box->previewText().toUtf8(), w.box->document().toUtf8());
     }

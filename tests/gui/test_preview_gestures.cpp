@@ -47,6 +47,14 @@ void press(QWidget* widget, QKeySequence::StandardKey standard)
     QTest::keyClick(widget, keys.key(), keys.keyboardModifiers());
 }
 
+// Text on the clipboard from another program.
+std::unique_ptr<QMimeData> outside(const QString& text)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
 // The menu's entries by their text without the key shown after it.
 QAction* entry(QMenu* menu, const QString& text)
 {
@@ -127,14 +135,14 @@ private slots:
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         // What the middle button does with the primary selection's text.
-        w.box->pasteAt(3, QStringLiteral("x\ny"));  // its line break becomes CR LF
+        w.box->pasteAt(3, outside(QStringLiteral("x\ny")).get());  // its line break becomes CR LF
         QCOMPARE(w.text(), QByteArray("<a>x\r\nyone</a>\r\n<b>two</b>"));
         QCOMPARE(w.box->cursorPosition(), 7);
-        w.box->pasteAt(w.box->document().size(), QString());  // nothing to paste
+        w.box->pasteAt(w.box->document().size(), outside(QString()).get());  // nothing to paste
         QCOMPARE(w.box->cursorPosition(), 7);
         press(w.box, QKeySequence::Undo);  // one step
         QCOMPARE(w.text(), QByteArray("<a>one</a>\r\n<b>two</b>"));
-        w.box->pasteAt(2 + 1000, QStringLiteral("\u00e9"));  // past the end: at the end
+        w.box->pasteAt(2 + 1000, outside(QStringLiteral("\u00e9")).get());  // past the end: at the end
         QCOMPARE(w.text(), QByteArray("<a>one</a>\r\n<b>two</b>\xC3\xA9"));
         press(w.box, QKeySequence::Undo);
 

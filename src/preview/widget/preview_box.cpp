@@ -1,5 +1,6 @@
 #include "preview/widget/preview_box.h"
 
+#include "preview/copied_text.h"
 #include "preview/widget/preview_box_accessible.h"
 #include "shell/fonts.h"
 
@@ -128,30 +129,34 @@ void PreviewBox::edit(const std::function<bool()>& command)
     emit contentChanged(!document_.isEmpty());
 }
 
+// The clipboard gets a promise of the text: its pieces, read when pasted.
 void PreviewBox::copy() const
 {
-    if (!selection_.isEmpty())
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(selectedText()));
+    if (!selection_.isEmpty()) {
+        const qint64 start = selection_.start();
+        QGuiApplication::clipboard()->setMimeData(new CopiedText(document_.snapshot(start, selection_.end() - start)));
+    }
 }
 
 void PreviewBox::cut()
 {
     edit([this] {
-        const QByteArray taken = cursor_.cut();
-        if (!taken.isEmpty())
-            QGuiApplication::clipboard()->setText(QString::fromUtf8(taken));
-        return !taken.isEmpty();
+        TextSnapshot taken = cursor_.cut();
+        if (taken.isEmpty())
+            return false;
+        QGuiApplication::clipboard()->setMimeData(new CopiedText(std::move(taken)));
+        return true;
     });
 }
 
 void PreviewBox::paste()
 {
-    edit([this] { return cursor_.paste(QGuiApplication::clipboard()->text()); });
+    edit([this] { return cursor_.paste(QGuiApplication::clipboard()->mimeData()); });
 }
 
-void PreviewBox::pasteAt(qint64 offset, const QString& text)
+void PreviewBox::pasteAt(qint64 offset, const QMimeData* data)
 {
-    edit([&] { return cursor_.pasteAt(offset, text); });
+    edit([&] { return cursor_.pasteAt(offset, data); });
 }
 
 void PreviewBox::moveCaret(qint64 offset, bool keepAnchor)

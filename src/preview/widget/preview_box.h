@@ -68,10 +68,10 @@ public:
     bool isXmlColoured() const { return xmlColoured_; }
 
     // Gestures: the edit menu the right button opens (the caller owns it),
-    // and the middle button's paste of the primary selection: `text` put in
-    // at `offset` as one undoable edit, the caret after it.
+    // and the middle button's paste of the primary selection: its text put
+    // in at `offset` as one undoable edit, the caret after it.
     QMenu* createContextMenu();
-    void pasteAt(qint64 offset, const QString& text);
+    void pasteAt(qint64 offset, const QMimeData* data);
 
 signals:
     // Sent on every change of the text (typed, pasted, cut, undone, redone,

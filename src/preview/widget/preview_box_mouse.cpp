@@ -27,7 +27,7 @@ void PreviewBox::mousePressEvent(QMouseEvent* event)
         setFocus(Qt::MouseFocusReason);
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection())
-            pasteAt(offsetAt(point), clipboard->text(QClipboard::Selection));
+            pasteAt(offsetAt(point), clipboard->mimeData(QClipboard::Selection));
         event->accept();
         return;
     }
