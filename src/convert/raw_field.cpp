@@ -2,7 +2,36 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace DelimitedScan;
+
+namespace {
+// The separators, quotes and CRs among the bytes from `at` on, one bit
+// each: sixteen of them, none from `end` on; `readable` bytes of the text
+// may be read.
+unsigned hitsAt(const char* p, qsizetype at, qsizetype end, qsizetype readable, char separator)
+{
+    const int n = int(std::min<qsizetype>(16, end - at));
+#ifdef __SSE2__
+    if (at + 16 <= readable) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(separator)),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(quote))),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        return unsigned(_mm_movemask_epi8(hits)) & ((1u << n) - 1);
+    }
+#endif
+    unsigned hits = 0;
+    for (int k = 0; k < n; ++k) {
+        const char c = p[at + k];
+        hits |= unsigned(c == separator || c == quote || c == '\r') << k;
+    }
+    return hits;
+}
+}
 
 QByteArray RawField::value() const
 {
@@ -14,9 +43,63 @@ QByteArray RawField::value() const
     return result;
 }
 
+bool splitsLines(QByteArrayView separator)
+{
+    return separator.size() == 1 && separator[0] != quote && separator[0] != '\r' && separator[0] != '\n';
+}
+
+qsizetype splitLine(QByteArrayView text, qsizetype from, qsizetype end, char separator, bool quotes,
+                    qsizetype limit, std::vector<RawField>& into)
+{
+    const char* const p = text.data();
+    qsizetype start = from;
+    qsizetype taken = 0;
+    bool quoted = false;
+    bool open = false;  // inside the quotes of a quoted field
+    const auto take = [&](qsizetype at) {
+        if (taken++ < limit)
+            into.emplace_back(QByteArrayView(p + start, at - start), quoted, p + text.size());
+    };
+    // Starts a field at `at`; returns where its text is read from, past an opening quote.
+    const auto begin = [&](qsizetype at) {
+        start = at;
+        quoted = open = quotes && at < end && p[at] == quote;
+        return quoted ? at + 1 : at;
+    };
+    qsizetype skip = begin(from);  // hits in front of this are dealt with
+    for (qsizetype at = skip; at < end; at = std::max(at + 16, skip)) {
+        for (unsigned hits = hitsAt(p, at, end, text.size(), separator); hits; hits &= hits - 1) {
+            const qsizetype i = at + __builtin_ctz(hits);
+            if (i < skip)
+                continue;
+            const char c = p[i];
+            if (open) {
+                if (c != quote)
+                    continue;
+                if (i + 1 < end && p[i + 1] == quote)
+                    skip = i + 2;  // a doubled quote is one of the value's
+                else
+                    open = false;  // what follows the closing quote is taken literally
+            } else if (c == separator) {
+                take(i);
+                skip = begin(i + 1);
+            } else if (c == '\r' && i + 1 < end && p[i + 1] == '\n') {
+                take(i);
+                return i;
+            }
+        }
+    }
+    take(end);
+    return end;
+}
+
 void splitFields(QByteArrayView line, QByteArrayView separator, bool quotes, qsizetype limit,
                  std::vector<RawField>& into)
 {
+    if (splitsLines(separator)) {
+        splitLine(line, 0, line.size(), separator[0], quotes, limit, into);
+        return;
+    }
     qsizetype start = 0;
     for (qsizetype taken = 0; taken < limit; ++taken) {
         const bool quoted = quotes && start < line.size() && line[start] == quote;
