@@ -9,27 +9,30 @@
 using namespace DelimitedScan;
 
 namespace {
+constexpr int blockBytes = 64;
+
 // The separators, quotes and CRs among the bytes from `at` on, one bit
-// each: sixteen of them, none from `end` on; `readable` bytes of the text
-// may be read.
-unsigned hitsAt(const char* p, qsizetype at, qsizetype end, qsizetype readable, char separator)
+// each: 64 of them, none from `end` on; `readable` bytes of the text may be
+// read. A line takes only a few such blocks, so few turns of the walk.
+quint64 hitsAt(const char* p, qsizetype at, qsizetype end, qsizetype readable, char separator)
 {
-    const int n = int(std::min<qsizetype>(16, end - at));
+    const int n = int(std::min<qsizetype>(blockBytes, end - at));
+    quint64 hits = 0;
+    int k = 0;
 #ifdef __SSE2__
-    if (at + 16 <= readable) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(separator)),
-                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(quote))),
-                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-        return unsigned(_mm_movemask_epi8(hits)) & ((1u << n) - 1);
+    for (; k < n && at + k + 16 <= readable; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + k));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(separator)),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(quote))),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        hits |= quint64(unsigned(_mm_movemask_epi8(found))) << k;
     }
 #endif
-    unsigned hits = 0;
-    for (int k = 0; k < n; ++k) {
+    for (; k < n; ++k) {
         const char c = p[at + k];
-        hits |= unsigned(c == separator || c == quote || c == '\r') << k;
+        hits |= quint64(c == separator || c == quote || c == '\r') << k;
     }
-    return hits;
+    return n == blockBytes ? hits : hits & ((quint64(1) << n) - 1);
 }
 }
 
@@ -67,9 +70,9 @@ qsizetype splitLine(QByteArrayView text, qsizetype from, qsizetype end, char sep
         return quoted ? at + 1 : at;
     };
     qsizetype skip = begin(from);  // hits in front of this are dealt with
-    for (qsizetype at = skip; at < end; at = std::max(at + 16, skip)) {
-        for (unsigned hits = hitsAt(p, at, end, text.size(), separator); hits; hits &= hits - 1) {
-            const qsizetype i = at + __builtin_ctz(hits);
+    for (qsizetype at = skip; at < end; at = std::max(at + blockBytes, skip)) {
+        for (quint64 hits = hitsAt(p, at, end, text.size(), separator); hits; hits &= hits - 1) {
+            const qsizetype i = at + __builtin_ctzll(hits);
             if (i < skip)
                 continue;
             const char c = p[i];

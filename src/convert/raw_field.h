@@ -56,7 +56,7 @@ void splitFields(QByteArrayView line, QByteArrayView separator, bool quotes, qsi
 bool splitsLines(QByteArrayView separator);
 // Splits the line that starts at `from` in `text` as splitFields does, and
 // returns where it ends: at the first CR LF outside a quoted field, or at
-// `end`. Separators, quotes and CRs are found in one pass, sixteen bytes at
-// a time. The fields may be read on up to the end of `text`.
+// `end`. Separators, quotes and CRs are found in one pass, 64 bytes at a
+// time. The fields may be read on up to the end of `text`.
 qsizetype splitLine(QByteArrayView text, qsizetype from, qsizetype end, char separator, bool quotes,
                     qsizetype limit, std::vector<RawField>& into);
