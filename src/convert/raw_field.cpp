@@ -60,8 +60,13 @@ qsizetype splitLine(QByteArrayView text, qsizetype from, qsizetype end, char sep
     bool quoted = false;
     bool open = false;  // inside the quotes of a quoted field
     const auto take = [&](qsizetype at) {
-        if (taken++ < limit)
-            into.emplace_back(QByteArrayView(p + start, at - start), quoted, p + text.size());
+        if (taken++ >= limit)
+            return;
+        // Filled in place: a field built aside and copied in waits for its own stores.
+        RawField& field = into.emplace_back();
+        field.text = QByteArrayView(p + start, at - start);
+        field.quoted = quoted;
+        field.readableEnd = p + text.size();
     };
     // Starts a field at `at`; returns where its text is read from, past an opening quote.
     const auto begin = [&](qsizetype at) {

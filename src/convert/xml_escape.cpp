@@ -90,7 +90,8 @@ int firstBit(unsigned bits)
     const unsigned continuations = below(0xC0);
     const unsigned from2 = above(0xC1) & high, from3 = above(0xDF) & high, from4 = above(0xEF) & high;
     const unsigned beyond = above(0xF4) & high;
-    const unsigned narrow = bits(_mm_or_si128(_mm_or_si128(is(0xE0), is(0xED)), _mm_or_si128(_mm_or_si128(is(0xEF), is(0xF0)), is(0xF4))));
+    const unsigned narrow =
+        bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(is(0xE0), is(0xED)), _mm_or_si128(is(0xEF), is(0xF0))), is(0xF4)));
     const unsigned leads2 = from2 & ~from3, leads3 = from3 & ~from4, leads4 = from4 & ~beyond;
     // The bytes the leads call for, past the window too.
     const unsigned needed = ((leads2 | leads3 | leads4) << 1) | ((leads3 | leads4) << 2) | (leads4 << 3);

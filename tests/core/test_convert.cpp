@@ -366,7 +366,8 @@ private slots:
         } pieces[] = {
             {"a", "a"}, {"0123456789 x", "0123456789 x"}, {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"},
             {"\"", "\""}, {"\t\r\n", "\t\r\n"}, {"\x01", fffd}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
-            {"\xE4\xB8\xAD", "\xE4\xB8\xAD"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, {"\xF3\xA0\x80\x81", "\xF3\xA0\x80\x81"},
+            {"\xE4\xB8\xAD", "\xE4\xB8\xAD"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+            {"\xF3\xA0\x80\x81", "\xF3\xA0\x80\x81"},
             {"\xE0\xA0\x80", "\xE0\xA0\x80"}, {"\xE0\x9F\xBF", fffd.repeated(3)}, {"\xED\x9F\xBF", "\xED\x9F\xBF"},
             {"\xED\xA0\x80", fffd.repeated(3)}, {"\xEF\xBF\xBD", fffd}, {"\xEF\xBF\xBE", fffd},
             {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}, {"\xF4\x90\x80\x80", fffd.repeated(4)},
@@ -387,7 +388,7 @@ private slots:
                 const qsizetype size = value->size();
                 for (int k = random.bounded(20); k > 0; --k)
                     value->append(char(random.bounded(256)));
-                const RawField field{value->first(size), value == &quoted, value->constData() + value->size()};
+                const RawField field{QByteArrayView(*value).first(size), value == &quoted, value->constData() + value->size()};
                 QByteArray written(escapedBytesAtMost(size), '\0');
                 written.resize(WriteEscaped(written.data(), field) - written.data());
                 QCOMPARE(written, escaped);
