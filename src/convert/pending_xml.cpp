@@ -10,14 +10,6 @@ void PendingXml::grow(qsizetype needed)
     chars_ = buffer_.data();
 }
 
-void PendingXml::putEscaped(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return;
-    room(escapedBytesAtMost(text.size()));
-    used_ = WriteEscaped(chars_ + used_, text) - chars_;
-}
-
 void PendingXml::resize(qsizetype size, char fill)
 {
     if (size > used_) {

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 // The XML of the row being built, in UTF-8. Its buffer only grows, so after
@@ -20,15 +22,17 @@ public:
 
     void put(QByteArrayView text)
     {
-        if (text.isEmpty())
-            return;
         room(text.size());
-        std::memcpy(chars_ + used_, text.data(), size_t(text.size()));
+        copy(chars_ + used_, text.data(), text.size());
         used_ += text.size();
     }
 
     // A value escaped as WriteEscaped does it.
-    void putValue(const RawField& field) { putEscaped(field.valueIn(joined_)); }
+    void putValue(const RawField& field)
+    {
+        room(escapedBytesAtMost(field.text.size()));
+        used_ = WriteEscaped(chars_ + used_, field) - chars_;
+    }
     // Goes back to `size` bytes, or on to it through copies of `fill`.
     void resize(qsizetype size, char fill);
 
@@ -39,10 +43,28 @@ private:
             grow(used_ + extra);
     }
     void grow(qsizetype needed);
-    void putEscaped(QByteArrayView text);
+    // Most of what is put is a tag or two: copied in two moves that may
+    // overlap, without a library call.
+    static void copy(char* to, const char* from, qsizetype size)
+    {
+        const auto twice = [&](auto word) {
+            std::memcpy(to, from, sizeof word);
+            std::memcpy(&word, from + size - sizeof word, sizeof word);
+            std::memcpy(to + size - sizeof word, &word, sizeof word);
+        };
+        if (size > 32)
+            std::memcpy(to, from, size_t(size));
+        else if (size >= 16)
+            twice(std::array<char, 16>{});
+        else if (size >= 8)
+            twice(quint64());
+        else if (size >= 4)
+            twice(quint32());
+        else
+            std::copy(from, from + size, to);
+    }
 
     QByteArray buffer_;
-    QByteArray joined_;  // a quoted value's pieces
     char* chars_ = nullptr;
     qsizetype used_ = 0;
     qsizetype capacity_ = 0;

@@ -11,6 +11,9 @@
 struct RawField {
     QByteArrayView text;  // UTF-8
     bool quoted = false;
+    // Where the text it lies in ends, when reading on past it is allowed
+    // (escaping looks at sixteen bytes at a time); null: at its own end.
+    const char* readableEnd = nullptr;
 
     // Calls `piece` with the parts of the value in order: for a quoted field
     // the text between the quotes with each doubled quote read as one, then
@@ -42,24 +45,18 @@ struct RawField {
     }
 
     QByteArray value() const;
-    // The value as one text, joined into `scratch` when it has to be: a
-    // character may run across a quote the reading drops.
-    QByteArrayView valueIn(QByteArray& scratch) const
-    {
-        if (!quoted)
-            return text;
-        // Most often the value is all there is between the quotes.
-        const QByteArrayView inside = text.sliced(1);
-        const auto* q = static_cast<const char*>(std::memchr(inside.data(), DelimitedScan::quote, size_t(inside.size())));
-        if (!inside.isEmpty() && q == inside.data() + inside.size() - 1)
-            return inside.chopped(1);
-        scratch.resize(0);
-        forEachPiece([&](QByteArrayView piece) { scratch.append(piece); });
-        return scratch;
-    }
 };
 
 // Splits one line into its fields, appending at most `limit` of them.
 // `quotes` false reads every field literally (the text holds no quote).
 void splitFields(QByteArrayView line, QByteArrayView separator, bool quotes, qsizetype limit,
                  std::vector<RawField>& into);
+
+// Whether splitLine reads lines at this separator: one byte, neither quote nor line break.
+bool splitsLines(QByteArrayView separator);
+// Splits the line that starts at `from` in `text` as splitFields does, and
+// returns where it ends: at the first CR LF outside a quoted field, or at
+// `end`. Separators, quotes and CRs are found in one pass, 64 bytes at a
+// time. The fields may be read on up to the end of `text`.
+qsizetype splitLine(QByteArrayView text, qsizetype from, qsizetype end, char separator, bool quotes,
+                    qsizetype limit, std::vector<RawField>& into);

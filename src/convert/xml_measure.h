@@ -12,12 +12,11 @@
 class XmlMeasure {
 public:
     void put(QByteArrayView text) { size_ += TextSize::of(text); }
-    void putValue(const RawField& field) { size_ += MeasureEscaped(field.valueIn(joined_)); }
+    void putValue(const RawField& field) { size_ += MeasureEscaped(field); }
 
     const TextSize& size() const { return size_; }
     void clear() { size_ = {}; }
 
 private:
     TextSize size_;
-    QByteArray joined_;  // a quoted value's pieces
 };

@@ -73,23 +73,27 @@ void XmlRows::write(qsizetype line, qint64 count, bool useRowTags, qint64 bytes,
 
 void XmlRows::writeLines(qsizetype line, qint64 count, bool useRowTags, qint64 measured, PendingXml& out) const
 {
-    // Measured lines are taken as they were measured, the rest read.
-    std::optional<LineReader> lines;
+    // Measured lines end where they were measured to; the rest where they are found.
+    std::optional<LineReader> lines;  // under a separator splitLine does not read at
+    const bool split = splitsLines(separator_);
+    const qsizetype limit = qsizetype(names_.size());
     std::vector<RawField> values;
     values.reserve(names_.size());
     for (qint64 i = 0; i < count; ++i) {
-        QByteArrayView text;
-        if (measured >= 0 && measured < measured_.count()) {
-            const qsizetype next = measured_.line(measured++).next;
-            text = QByteArrayView(text_).sliced(line, next - 2 - line);  // without its CR LF
+        values.clear();
+        const qsizetype next = measured >= 0 && measured < measured_.count() ? measured_.line(measured++).next : -1;
+        if (split) {
+            const qsizetype end = splitLine(text_, line, next >= 0 ? next - 2 : text_.size(), separator_[0],
+                                            quotes_, limit, values);
+            line = next >= 0 ? next : end + 2;
+        } else if (next >= 0) {
+            splitFields(QByteArrayView(text_).sliced(line, next - 2 - line), separator_, quotes_, limit, values);
             line = next;
         } else {
             if (!lines)
                 lines = LineReader::resumeAt(text_, separator_, quotes_, line);
-            text = lines->next();
+            splitFields(lines->next(), separator_, quotes_, limit, values);
         }
-        values.clear();
-        splitFields(text, separator_, quotes_, qsizetype(names_.size()), values);
         putRow(out, useRowTags, values);
     }
 }

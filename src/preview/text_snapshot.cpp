@@ -1,17 +1,22 @@
 #include "preview/text_snapshot.h"
 
+#include "base/worker_threads.h"
 #include "convert/xml_rows.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace {
-// Generated text read in order is made this much at a time, on other
-// threads, two batches ahead of the one being read.
+// Generated text read in order is made this much at a time, ahead of the
+// batch being read.
 constexpr qint64 batchBytes = 1024 * 1024;
-constexpr size_t batchesAhead = 2;
 
 // The text of the generated parts among parts [first, end): the whole
 // block of each, one after the other.
@@ -20,6 +25,14 @@ struct Batch {
     std::vector<qsizetype> starts;  // where each generated part's block begins in `text`
     PendingXml text;
 };
+
+// One row maker per core, kept for the program's life: a save hands over
+// hundreds of batches, and a thread's start for each costs more than a batch.
+WorkerThreads& rowMakers()
+{
+    static WorkerThreads makers(int(std::max(1u, std::thread::hardware_concurrency())));
+    return makers;
+}
 }
 
 void TextSnapshot::add(const TextBlocks& blocks, const Piece& piece)
@@ -37,6 +50,7 @@ void TextSnapshot::add(const TextBlocks& blocks, const Piece& piece)
 
 void TextSnapshot::forEachChunk(const std::function<void(QByteArrayView)>& visit) const
 {
+    using Making = std::packaged_task<std::unique_ptr<Batch>()>;
     const size_t count = parts_.size();
     size_t planned = 0;
     // Batches read are made again into: fresh memory costs as much as making the text.
@@ -55,34 +69,57 @@ void TextSnapshot::forEachChunk(const std::function<void(QByteArrayView)>& visit
         std::unique_ptr<Batch> reused = spare.empty() ? std::make_unique<Batch>() : std::move(spare.back());
         if (!spare.empty())
             spare.pop_back();
-        auto make = [generated = std::move(generated), end = planned, batch = std::move(reused)]() mutable {
-            batch->end = end;
-            batch->starts.clear();
-            batch->text.clear();
-            for (const Part* part : generated) {
-                const GeneratedRun& run = part->run;
-                batch->starts.push_back(batch->text.text().size());
-                run.rows->write(run.line, run.count, run.useRowTags, part->runLength, batch->text);
-            }
-            return std::move(batch);
-        };
-        return std::async(bytes > 0 ? std::launch::async : std::launch::deferred, std::move(make));
+        auto making = std::make_shared<Making>(
+            [generated = std::move(generated), end = planned, batch = std::move(reused)]() mutable {
+                batch->end = end;
+                batch->starts.clear();
+                batch->text.clear();
+                for (const Part* part : generated) {
+                    const GeneratedRun& run = part->run;
+                    batch->starts.push_back(batch->text.text().size());
+                    run.rows->write(run.line, run.count, run.useRowTags, part->runLength, batch->text);
+                }
+                return std::move(batch);
+            });
+        std::future<std::unique_ptr<Batch>> made = making->get_future();
+        if (bytes > 0)
+            rowMakers().run([making] { (*making)(); });
+        else
+            (*making)();
+        return made;
     };
     std::deque<std::future<std::unique_ptr<Batch>>> ahead;
+    // The makers read our parts: none may still run when we return or throw.
+    const auto awaitAhead = qScopeGuard([&] {
+        for (const auto& batch : ahead)
+            batch.wait();
+    });
+    // Every maker has a second batch to go on with while the one it made is read.
+    const size_t batchesAhead = size_t(2 * rowMakers().count() + 1);
     for (size_t index = 0; index < count;) {
         while (ahead.size() < batchesAhead && planned < count)
             ahead.push_back(makeAhead());
         std::unique_ptr<Batch> batch = ahead.front().get();
         ahead.pop_front();
+        QByteArrayView rows;  // generated parts that lie one after the other in the batch
         for (size_t made = 0; index < batch->end; ++index) {
             const Part& part = parts_[index];
             if (TextBlocks::isGenerated(part.piece)) {
-                const char* block = batch->text.text().data() + batch->starts[made++];
-                visit(QByteArrayView(block + part.piece.start, part.piece.length));
+                const char* at = batch->text.text().data() + batch->starts[made++] + part.piece.start;
+                if (rows.data() + rows.size() != at) {
+                    if (!rows.isEmpty())
+                        visit(rows);
+                    rows = QByteArrayView(at, 0);
+                }
+                rows = QByteArrayView(rows.data(), rows.size() + part.piece.length);
             } else {
+                if (!rows.isEmpty())
+                    visit(std::exchange(rows, {}));
                 visit(part.stored.view());
             }
         }
+        if (!rows.isEmpty())
+            visit(rows);
         spare.push_back(std::move(batch));
     }
 }

@@ -26,7 +26,8 @@ public:
     qint64 size() const { return size_; }
     bool isEmpty() const { return size_ == 0; }
     // The text in order, in the pieces it is held in, without a copy of the
-    // whole; generated rows are made a batch at a time, ahead, on other threads.
+    // whole; generated rows are made a batch at a time, ahead, on other
+    // threads, and those that follow each other in a batch go as one piece.
     void forEachChunk(const std::function<void(QByteArrayView)>& visit) const;
     QByteArray toUtf8() const;  // the whole, in one allocation
     // Whether it is well-formed UTF-8 with every line break CR LF: what a

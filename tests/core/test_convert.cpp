@@ -1,8 +1,10 @@
 #include "convert/convert_to_xml.h"
 #include "convert/measured_lines_builder.h"
 #include "convert/xml_name.h"
+#include "convert/xml_escape.h"
 #include "convert/xml_rows.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -351,6 +353,55 @@ private slots:
         expected[7] = fffd + "bell";
         expected[8] = fffd;
         QCOMPARE(readBack, expected);
+    }
+
+    // Escaping looks at sixteen bytes at once where it may read that far:
+    // what it writes and measures is what each character gives alone,
+    // whatever the bytes after the value, and quoted as the reading quotes.
+    void escapingManyBytesAtOnce()
+    {
+        const QByteArray fffd = "\xEF\xBF\xBD";
+        const struct {
+            QByteArray text, escaped;
+        } pieces[] = {
+            {"a", "a"}, {"0123456789 x", "0123456789 x"}, {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"},
+            {"\"", "\""}, {"\t\r\n", "\t\r\n"}, {"\x01", fffd}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
+            {"\xE4\xB8\xAD", "\xE4\xB8\xAD"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+            {"\xF3\xA0\x80\x81", "\xF3\xA0\x80\x81"},
+            {"\xE0\xA0\x80", "\xE0\xA0\x80"}, {"\xE0\x9F\xBF", fffd.repeated(3)}, {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+            {"\xED\xA0\x80", fffd.repeated(3)}, {"\xEF\xBF\xBD", fffd}, {"\xEF\xBF\xBE", fffd},
+            {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}, {"\xF4\x90\x80\x80", fffd.repeated(4)},
+            {"\xC0\xAF", fffd.repeated(2)}, {"\xF5", fffd}, {"\x80", fffd}, {"\xE4\xB8", fffd.repeated(2)}};
+        constexpr int cut = std::size(pieces) - 1, stray = cut - 1;  // never the one right after the other
+        QRandomGenerator random(7);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray text, escaped;
+            for (int n = random.bounded(24), last = -1; n > 0; --n) {
+                int k = random.bounded(int(std::size(pieces)));
+                k = last == cut && k == stray ? 0 : k;
+                text += pieces[k].text;
+                escaped += pieces[k].escaped;
+                last = k;
+            }
+            QByteArray quoted = '"' + QByteArray(text).replace("\"", "\"\"") + '"';
+            for (QByteArray* value : {&text, &quoted}) {
+                const qsizetype size = value->size();
+                for (int k = random.bounded(20); k > 0; --k)
+                    value->append(char(random.bounded(256)));
+                const RawField field{QByteArrayView(*value).first(size), value == &quoted, value->constData() + value->size()};
+                QByteArray written(escapedBytesAtMost(size), '\0');
+                written.resize(WriteEscaped(written.data(), field) - written.data());
+                QCOMPARE(written, escaped);
+                const TextSize measured = MeasureEscaped(field), expected = TextSize::of(escaped);
+                QCOMPARE(measured.bytes, expected.bytes);
+                QCOMPARE(measured.lineFeeds, expected.lineFeeds);
+                QCOMPARE(measured.surplus, expected.surplus);
+            }
+        }
+        // A character the closing quote cuts is read whole with what follows.
+        const RawField across{"\"\xC3\"\xA9", true};
+        QByteArray written(escapedBytesAtMost(across.text.size()), '\0');
+        QCOMPARE(QByteArrayView(written.data(), WriteEscaped(written.data(), across)), "\xC3\xA9");
     }
 
     void quotedFieldsKeepSeparatorsQuotesAndLineBreaks()

@@ -114,8 +114,9 @@ private slots:
         QFETCH(bool, matchCase);
         PreviewDocument document;
         convertRows(document, 6000);
-        QList<qint64> ends{0};
-        document.forEachChunk([&](QByteArrayView chunk) { ends << ends.back() + chunk.size(); });
+        QList<qint64> ends{0};  // of the pieces
+        while (ends.back() < document.size())
+            ends << ends.back() + document.chunkAt(ends.back()).size();
         QVERIFY(ends.size() > 20);
         // Of the last blocks before the stored end tag, "xx" of a note is
         // kept, and of the last one "x<": an attempt a byte early reads all.

@@ -468,16 +468,13 @@ void TestPreviewDocument::generatedRowsReadAsTheTextStoredWhole()
     sink.push();
     StoredSink stored(whole);
     convert(table, stored);
-    int blocks = 0;
-    generated.forEachChunk([&](QByteArrayView) { ++blocks; });
-    QVERIFY2(blocks > 5, qPrintable(QString::number(blocks)));
-    QCOMPARE(differs(generated, whole), QString());
-    QVERIFY(generated.madeBytes() > 0);
-
     // Block ends, where edits are most likely to go wrong.
     QList<qint64> ends;
-    qint64 at = 0;
-    generated.forEachChunk([&](QByteArrayView chunk) { ends << (at += chunk.size()); });
+    for (qint64 at = 0; at < generated.size();)
+        ends << (at += generated.chunkAt(at).size());
+    QVERIFY2(ends.size() > 5, qPrintable(QString::number(ends.size())));
+    QCOMPARE(differs(generated, whole), QString());
+    QVERIFY(generated.madeBytes() > 0);
     std::mt19937 random(20);
     static const QByteArray inserts[] = {"", "typed", "\r\n", "\xC3\xA9\n", "\xF0\x9F\x98\x80", QByteArray(70000, 'y')};
     for (int i = 0; i < 40; ++i) {
