@@ -29,9 +29,11 @@ using Value = std::optional<std::string>;  // nullopt: NULL
 
 Value someValue(FuzzedDataProvider& input)
 {
+    // Escaping counts four-byte characters led by F1 to F3 sixteen bytes at a
+    // time; those led by F0 or F4 one by one.
     static const char* const pieces[] = {",", "\"", "\r", "\n", "\r\n", "&", "<", ">", "\t", "\x01",
-                                         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBE",
-                                         "\xED\xA0\x80", "\xF0\x9F", "\x80", "plain text, on and on "};
+                                         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF3\xA0\x80\x81",
+                                         "\xEF\xBF\xBE", "\xED\xA0\x80", "\xF0\x9F", "\x80", "plain text, on and on "};
     switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
         return std::nullopt;
