@@ -17,10 +17,11 @@ void WorkerThreads::run(std::function<void()> job)
     {
         const std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
-    }
-    if (threads_.empty()) {
-        for (int i = 0; i < count_; ++i)
-            threads_.emplace_back([this] { work(); });
+        // Started under the lock: the first jobs may come from two threads at once.
+        if (threads_.empty()) {
+            for (int i = 0; i < count_; ++i)
+                threads_.emplace_back([this] { work(); });
+        }
     }
     wake_.notify_one();
 }

@@ -29,5 +29,5 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;  // started with the first job
+    std::vector<std::thread> threads_;  // started with the first job, under the mutex
 };
